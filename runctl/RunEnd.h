@@ -1,0 +1,19 @@
+// The one way a run ends before its normal end. Every failure site inside the
+// library throws a RunEnd carrying the exact text the user must see, the
+// stream it goes to and the exit status; only the entry point writes it,
+// flushes and closes every stream and exits. Tests catch it in-process and
+// compare the text.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+struct RunEnd {
+  FILE* stream;      // stdout, stderr or an output file the run had open
+  std::string text;  // written as it stands, newlines included
+  int status;        // the process's exit status
+
+  RunEnd(FILE* stream_, std::string text_, int status_)
+      : stream(stream_), text(std::move(text_)), status(status_) {}
+};
