@@ -33,7 +33,6 @@ constexpr const char* kTextFont = "Text Font HELVETICA11\n\n";
 constexpr const char* kProjectName = "Project name: %s\n";
 constexpr const char* kStudyName = "Study name: %s\n";
 constexpr const char* kExperimentName = "Experiment name: %s\n\n";
-constexpr const char* kEmptyText = "\n";
 constexpr const char* kCurve =
     "New Curve\n"
     "curve symbol diamond size 3\n"
@@ -42,7 +41,6 @@ constexpr const char* kCurve =
     "curve interpolation yhistogram\n\n";
 constexpr const char* kNewPoints = "New Points\n";
 constexpr const char* kPoint = "%1.15g, %1.15g\n";
-constexpr const char* kPointsEnd = "\n";
 constexpr const char* kXLabel = "X Label %s - x\n";
 constexpr const char* kXFont = "X Font Helvetica12BI\n";
 constexpr const char* kXMaximum = "X Maximum %1.15g\n";
@@ -66,11 +64,6 @@ constexpr double kXMaximumFactor = 1.04;
 
 // The largest member of 1, 5, 10, 25, 50, ... that an unsigned 64-bit value holds.
 constexpr unsigned long long kLargestTickInterval = 10000000000000000000ULL;
-
-const char* orEmpty(const char* s) { return s != nullptr ? s : ""; }
-
-// An x of -0.0 prints as "0", whoever built the points.
-inline double unsignedZero(double x) { return x == 0.0 ? 0.0 : x; }
 
 // Scratch for the points when the caller supplies none.
 struct PointArrays {
@@ -131,13 +124,13 @@ void writeSplotFile(const char* path, const char* title, const BaseStateLevelSol
   std::fputs(kTextFont, out);
 
   std::fprintf(out, kNewText, textX, kThirdTextY);
-  std::fputs(kEmptyText, out);
+  std::fputs("\n", out);
   std::fputs(kTextFont, out);
 
   std::fputs(kCurve, out);
   std::fputs(kNewPoints, out);
   for (int i = 0; i < count; ++i) std::fprintf(out, kPoint, unsignedZero(xs[i]), ys[i]);
-  std::fputs(kPointsEnd, out);
+  std::fputs("\n", out);
 
   std::fprintf(out, kXLabel, pvName);
   std::fputs(kXFont, out);
