@@ -5,6 +5,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "runctl/RunEnd.h"
 #include "solver/BaseStateLevelSolver.h"
 #include "statespace/BaseStateLevel.h"
 
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
   } catch (const AccessException&) {
     fputs("This solver cannot be used along with the specified state space.\n", stderr);
     exit(1);
+  } catch (const RunEnd& end) {
+    // The run's last message; exit flushes and closes every open stream.
+    fwrite(end.text.data(), 1, end.text.size(), end.stream);
+    fflush(end.stream);
+    exit(end.status);
   }
   return produced_results ? 0 : 1;
 }

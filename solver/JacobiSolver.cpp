@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "statespace/FlatStateLevel.h"
+#include "statespace/FlatLineTraversal.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // What an edge traversal fills: one matrix entry (from-state `row`, to-state
@@ -59,6 +60,21 @@ class Edge {
   Edge& operator=(const Edge&) = default;
   ~Edge() = default;
 };
+
+// The one way a traversal hands over its position: `end` = `at_end`, and
+// unless at the end the row, column and rate of `edge`. The edge type must
+// be final, so its accessors are resolved at compile time and the per-entry
+// step stays a few plain loads.
+template <class FinalEdge>
+inline void fillEdgeBuffer(EdgeBuffer& buf, bool at_end, FinalEdge& edge) {
+  static_assert(std::is_final_v<FinalEdge>, "the per-entry step must not call through the vtable");
+  buf.end = at_end;
+  if (!at_end) {
+    buf.row = edge.row();
+    buf.col = edge.col();
+    buf.rate = edge.rate();
+  }
+}
 
 class BaseStateLevel {
  public:
