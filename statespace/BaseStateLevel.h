@@ -61,19 +61,16 @@ class Edge {
   ~Edge() = default;
 };
 
-// The one way a traversal hands over its position: `end` = `at_end`, and
-// unless at the end the row, column and rate of `edge`. The edge type must
-// be final, so its accessors are resolved at compile time and the per-entry
-// step stays a few plain loads.
+// The one way a traversal hands over its current entry: the row, column and
+// rate of `edge`, which the caller has found not to be at its end. The edge
+// type must be final, so its accessors are resolved at compile time and the
+// per-entry step stays a few plain loads.
 template <class FinalEdge>
-inline void fillEdgeBuffer(EdgeBuffer& buf, bool at_end, FinalEdge& edge) {
+inline void fillEdgeBuffer(EdgeBuffer& buf, FinalEdge& edge) {
   static_assert(std::is_final_v<FinalEdge>, "the per-entry step must not call through the vtable");
-  buf.end = at_end;
-  if (!at_end) {
-    buf.row = edge.row();
-    buf.col = edge.col();
-    buf.rate = edge.rate();
-  }
+  buf.row = edge.row();
+  buf.col = edge.col();
+  buf.rate = edge.rate();
 }
 
 class BaseStateLevel {

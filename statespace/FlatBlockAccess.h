@@ -67,7 +67,8 @@ class FlatStateLevel::SubMatrixIterator final : public EdgeBaseIterator {
     ++edge.col_pos;
     ++edge.row_pos;
     ++edge.rate_pos;
-    fillEdgeBuffer(buf, --edge.remaining == 0, edge);
+    buf.end = --edge.remaining == 0;
+    if (!buf.end) fillEdgeBuffer(buf, edge);
   }
 
   SubMatrixEdge edge;

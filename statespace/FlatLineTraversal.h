@@ -33,7 +33,8 @@ class FlatStateLevel::rowIterator final : public EdgeBaseIterator {
   void next(EdgeBuffer& buf) override {
     ++edge.minor_pos;
     ++edge.rate_pos;
-    fillEdgeBuffer(buf, --edge.remaining == 0, edge);
+    buf.end = --edge.remaining == 0;
+    if (!buf.end) fillEdgeBuffer(buf, edge);
   }
 
   RowOrientedEdge edge;
@@ -60,7 +61,8 @@ class FlatStateLevel::columnIterator final : public EdgeBaseIterator {
   void next(EdgeBuffer& buf) override {
     ++edge.minor_pos;
     ++edge.rate_pos;
-    fillEdgeBuffer(buf, --edge.remaining == 0, edge);
+    buf.end = --edge.remaining == 0;
+    if (!buf.end) fillEdgeBuffer(buf, edge);
   }
 
   ColumnOrientedEdge edge;
@@ -84,7 +86,8 @@ class FlatStateLevel::allEdgesIterator final : public EdgeBaseIterator {
   Edge* operator->() override { return &edge; }
   void next(EdgeBuffer& buf) override {
     edge.nextEdge();
-    fillEdgeBuffer(buf, edge.at_end, edge);
+    buf.end = edge.at_end;
+    if (!buf.end) fillEdgeBuffer(buf, edge);
   }
 
   OrderlessEdge edge;
@@ -98,7 +101,8 @@ class FlatStateLevel::row final : public EdgeBaseContainer {
   void begin(Iterator* it, EdgeBuffer& buf) override {
     RowOrientedEdge& e = static_cast<rowIterator*>(it)->edge;
     e.init(level, line);
-    fillEdgeBuffer(buf, e.remaining == 0, e);
+    buf.end = e.remaining == 0;
+    if (!buf.end) fillEdgeBuffer(buf, e);
   }
 
   int line = 0;
@@ -111,7 +115,8 @@ class FlatStateLevel::column final : public EdgeBaseContainer {
   void begin(Iterator* it, EdgeBuffer& buf) override {
     ColumnOrientedEdge& e = static_cast<columnIterator*>(it)->edge;
     e.init(level, line);
-    fillEdgeBuffer(buf, e.remaining == 0, e);
+    buf.end = e.remaining == 0;
+    if (!buf.end) fillEdgeBuffer(buf, e);
   }
 
   int line = 0;
@@ -124,7 +129,8 @@ class FlatStateLevel::allEdges final : public EdgeBaseContainer {
   void begin(Iterator* it, EdgeBuffer& buf) override {
     OrderlessEdge& e = static_cast<allEdgesIterator*>(it)->edge;
     e.init(level);
-    fillEdgeBuffer(buf, e.at_end, e);
+    buf.end = e.at_end;
+    if (!buf.end) fillEdgeBuffer(buf, e);
   }
 
   FlatStateLevel* level = nullptr;

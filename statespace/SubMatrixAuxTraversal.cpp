@@ -86,7 +86,8 @@ void FlatStateLevel::SubMatrixAux::begin(Iterator* it) {
 void FlatStateLevel::SubMatrixAux::begin(Iterator* it, EdgeBuffer& buf) {
   SubMatrixAuxEdge& e = static_cast<SubMatrixAuxIterator*>(it)->edge;
   e.init(level, this);
-  fillEdgeBuffer(buf, e.at_end, e);
+  buf.end = e.at_end;
+  if (!buf.end) fillEdgeBuffer(buf, e);
 }
 
 BaseStateLevel::Iterator& FlatStateLevel::SubMatrixAuxIterator::operator++() {
@@ -96,7 +97,8 @@ BaseStateLevel::Iterator& FlatStateLevel::SubMatrixAuxIterator::operator++() {
 
 void FlatStateLevel::SubMatrixAuxIterator::next(EdgeBuffer& buf) {
   edge.nextEdge();
-  fillEdgeBuffer(buf, edge.at_end, edge);
+  buf.end = edge.at_end;
+  if (!buf.end) fillEdgeBuffer(buf, edge);
 }
 
 void FlatStateLevel::getSubMatrixAux(int a, int b, int c, int d, EdgeBaseContainer* aux) {

@@ -52,7 +52,8 @@ void FlatStateLevel::SubMatrix::begin(Iterator* it) {
 void FlatStateLevel::SubMatrix::begin(Iterator* it, EdgeBuffer& buf) {
   SubMatrixEdge& e = static_cast<SubMatrixIterator*>(it)->edge;
   e.init(level, this);
-  fillEdgeBuffer(buf, e.remaining == 0, e);
+  buf.end = e.remaining == 0;
+  if (!buf.end) fillEdgeBuffer(buf, e);
 }
 
 void FlatStateLevel::getSubMatrix(int a, int b, int c, int d, EdgeBaseContainer* sm) {
