@@ -1,6 +1,6 @@
 #include "solver/JacobiSolver.h"
 
-#include "statespace/FlatStateLevel.h"
+#include "statespace/FlatLineTraversal.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "solver/SORSolver.h"
 
-#include "statespace/FlatStateLevel.h"
+#include "statespace/FlatLineTraversal.h"
 
 SORSolver::SORSolver(BaseStateLevel* level, int argc, char** argv)
     : ISSSolver(level, argc, argv, "sor", "ITERATIVE SOR STEADY STATE SOLVER") {}

@@ -241,6 +241,15 @@ TEST_F(RunTest, ModelWithDeterministicActivitiesIsRefused) {
   EXPECT_FALSE(fileExists(at("results.txt")));
 }
 
+TEST_F(RunTest, CorruptStateSpaceEndsTheRunOnStandardError) {
+  writeText(ssg("three.arm"), "1 3\n1 2 0.5 3 x 0\n2 1 2.0 0\n3 1 4.0 0\n");
+  const ProgramResult r = run(requiredOptions() + std::vector<std::string>{"-o", "results.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error reading state space file (.arm file) possibly due to corruption.\n");
+  EXPECT_FALSE(fileExists(at("results.txt")));
+}
+
 TEST_F(RunTest, AbsorbingStateEndsWithStatusOneAfterClosingTheRun) {
   // State 3 has no outgoing transition.
   writeText(ssg("three.arm"), "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 0\n");

@@ -1,6 +1,8 @@
-// Creating and destroying the flat state level's containers and iterators,
-// and pointing a PV container. The traversal steps are inline in the header.
-#include "statespace/FlatStateLevel.h"
+// Creating and destroying the containers and iterators of the row, column
+// and all-entries walks. The walks themselves are inline in
+// FlatLineTraversal.h; pointing the containers switches the orientation
+// (OrientationSwitch.cpp).
+#include "statespace/FlatLineTraversal.h"
 
 void FlatStateLevel::allocateAllEdgesContainer(EdgeBaseContainer*& c) { c = new allEdges; }
 void FlatStateLevel::deallocateAllEdgesContainer(EdgeBaseContainer* c) { delete c; }
@@ -16,14 +18,3 @@ void FlatStateLevel::allocateColumnContainer(EdgeBaseContainer*& c) { c = new co
 void FlatStateLevel::deallocateColumnContainer(EdgeBaseContainer* c) { delete c; }
 void FlatStateLevel::allocateColumnIterator(EdgeBaseIterator*& it) { it = new columnIterator; }
 void FlatStateLevel::deallocateColumnIterator(EdgeBaseIterator* it) { delete it; }
-
-void FlatStateLevel::getPV(PVBaseContainer* c, int pv) {
-  PV* container = static_cast<PV*>(c);
-  container->level = this;
-  container->pv = pv;
-  container->values = pv_values[pv].get();
-}
-void FlatStateLevel::allocatePVContainer(PVBaseContainer*& c) { c = new PV; }
-void FlatStateLevel::deallocatePVContainer(PVBaseContainer* c) { delete c; }
-void FlatStateLevel::allocatePVIterator(PVBaseIterator*& it) { it = new PVIterator; }
-void FlatStateLevel::deallocatePVIterator(PVBaseIterator* it) { delete it; }
