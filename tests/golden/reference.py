@@ -81,7 +81,9 @@ def solve(n, entries, jacobi, weight=1.0, accuracy=1e-9, maxiter=300000):
                 s = q * source[r] + s
             old = x[i]
             x[i] = (-weight * s) * d[i] + one_minus_w * old
-            max_diff = max(max_diff, abs(x[i] - old))
+            change = abs(x[i] - old)
+            if change > max_diff:
+                max_diff = change
         iterations += 1
         if not (max_diff > accuracy and iterations < maxiter):
             break
