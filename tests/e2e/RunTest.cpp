@@ -214,7 +214,7 @@ TEST_F(RunTest, ModelWithDeterministicActivitiesIsRefused) {
 }
 
 TEST_F(RunTest, CorruptStateSpaceEndsTheRunOnStandardError) {
-  writeText(ssg("three.arm"), "1 3\n1 2 0.5 3 x 0\n2 1 2.0 0\n3 1 4.0 0\n");
+  writeFile(ssg("three.arm"), "1 3\n1 2 0.5 3 x 0\n2 1 2.0 0\n3 1 4.0 0\n");
   const ProgramResult r = run(requiredOptions() + std::vector<std::string>{"-o", "results.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
