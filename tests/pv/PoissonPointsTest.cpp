@@ -181,17 +181,24 @@ TEST(PoissonPointsDeathTest, WeightArrayThatCannotBeAllocated) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char* previous = getenv("ASAN_OPTIONS");
   const std::string saved = previous != nullptr ? previous : "";
-  setenv("ASAN_OPTIONS", (saved + ":allocator_may_return_null=1:detect_leaks=0").c_str(), 1);
+  setenv("ASAN_OPTIONS",
+         (saved + ":allocator_may_return_null=1:detect_leaks=0:max_allocation_size_mb=16384").c_str(),
+         1);
   EXPECT_EXIT(
       {
+#ifndef __SANITIZE_ADDRESS__
+        // About 32 GB are asked for; allow far less than that beyond what is
+        // mapped. Under AddressSanitizer its size limit above refuses the
+        // request instead: a lowered address-space limit would also starve the
+        // sanitizer's own bookkeeping that ending the run needs.
         rlimit limit;
         getrlimit(RLIMIT_AS, &limit);
         rlimit lowered = limit;
-        // About 32 GB are asked for; allow far less than that beyond what is mapped.
         lowered.rlim_cur = 16ULL << 30;
         if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > lowered.rlim_cur) {
           setrlimit(RLIMIT_AS, &lowered);
         }
+#endif
         try {
           poisson(false, 1000, 1e-6, 4000000000U);
         } catch (const RunEnd& end) {
