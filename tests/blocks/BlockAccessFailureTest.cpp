@@ -94,7 +94,13 @@ TEST(BlockAccessFailure, LineAccessAfterTheBuild) {
          const Release release([&] { level.deallocateColumnContainer(c); });
          level.getColumn(0, c);
        }},
-      {"getAllEdges", [](FlatStateLevel& level) { allEntries(level); }},
+      {"getAllEdges",
+       [](FlatStateLevel& level) {
+         BaseStateLevel::EdgeBaseContainer* c = nullptr;
+         level.allocateAllEdgesContainer(c);
+         const Release release([&] { level.deallocateAllEdgesContainer(c); });
+         level.getAllEdges(c);
+       }},
       {"switch to rows", [](FlatStateLevel& level) { level.switch_orientation(ROW_ORIENTED); }},
       {"range traversal",
        [](FlatStateLevel& level) {
