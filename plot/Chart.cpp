@@ -142,7 +142,7 @@ double LinearScale::operator()(double v) const {
   return from + t * (to - from);
 }
 
-Chart buildChart(const std::vector<PlotFile>& plots, const std::vector<std::string>& labels) {
+Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& labels) {
   Chart chart;
   if (plots.empty()) return chart;
   const bool overlay = plots.size() > 1;
@@ -175,28 +175,28 @@ Chart buildChart(const std::vector<PlotFile>& plots, const std::vector<std::stri
   const double y_slack = 1e-9 * (chart.y_hi - chart.y_lo);
   Range values;
   for (size_t i = 0; i < plots.size(); ++i) {
-    const PlotFile& p = plots[i];
+    PlotFile& p = plots[i];
     ChartSeries s;
     s.label = i < labels.size() ? labels[i] : p.variable;
     s.kind = p.kind;
     s.mean_text = p.mean_text;
     s.has_mean = std::isfinite(p.mean);
     s.mean = p.mean;
-    size_t dropped = 0;
+    const bool no_points = p.points.empty();
     size_t clipped = 0;
-    s.points.reserve(p.points.size());
-    for (PlotPoint point : p.points) {
-      if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
-        ++dropped;
-        continue;
-      }
+    s.points = std::move(p.points);
+    const auto drawable = std::remove_if(s.points.begin(), s.points.end(), [](PlotPoint q) {
+      return !std::isfinite(q.x) || !std::isfinite(q.y);
+    });
+    const size_t dropped = static_cast<size_t>(s.points.end() - drawable);
+    s.points.erase(drawable, s.points.end());
+    for (PlotPoint& point : s.points) {
       if (point.y < chart.y_lo - y_slack || point.y > chart.y_hi + y_slack) ++clipped;
       point.y = std::clamp(point.y, chart.y_lo, chart.y_hi);
       values.include(point.x);
-      s.points.push_back(point);
     }
     const std::string prefix = overlay ? s.label + ": " : "";
-    if (p.points.empty()) chart.notes.push_back(prefix + "the file has no points");
+    if (no_points) chart.notes.push_back(prefix + "the file has no points");
     if (dropped > 0) {
       chart.notes.push_back(prefix + plural(dropped, "point", "points") +
                             " not drawn: not finite");

@@ -39,8 +39,10 @@ struct Chart {
   bool legend() const { return series.size() > 1; }
 };
 
-// Builds the chart of `plots`, overlaid; labels[i] names plots[i] in the legend.
-Chart buildChart(const std::vector<PlotFile>& plots, const std::vector<std::string>& labels);
+// Builds the chart of `plots`, overlaid; labels[i] names plots[i] in the
+// legend. The points move into the chart, which spares a copy of a million
+// of them.
+Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& labels);
 
 // The most ticks an axis gets; a finer interval in the file is thinned to a
 // multiple of it.

@@ -37,6 +37,10 @@ enum Key {
 };
 constexpr int kValueKeys = kIgnored;
 
+// Far beyond any line the solver writes; a file with longer lines is
+// something else, and is not buffered whole.
+constexpr size_t kLongestLine = 1 << 20;
+
 struct Keyword {
   std::string_view word;
   Key key;
@@ -131,19 +135,30 @@ class Parser {
   Parser(const std::string& name, PlotFile& plot, std::string& error)
       : name_(name), plot_(plot), error_(error) {}
 
-  bool run(std::string_view text) {
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      ++line_number_;
-      if (!(in_points_ ? pointLine(line) : settingLine(line))) return false;
-      start = end + 1;
+  // `size` is the length of the whole text when known, else 0.
+  void expectSize(unsigned long long size) { expected_size_ = size; }
+
+  // One line without its '\n'; `length` is the number of bytes it took in
+  // the text, its end of line included.
+  bool line(std::string_view line, size_t length) {
+    consumed_ += length;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++line_number_;
+    if (!(in_points_ ? pointLine(line) : settingLine(line))) return false;
+    // At most one point per five bytes that follow ("0, 0\n"): room for
+    // them at once, as a million points would otherwise be copied again and
+    // again. Room that stays unused is never touched.
+    if (in_points_ && plot_.points.capacity() == 0 && expected_size_ > consumed_) {
+      plot_.points.reserve((expected_size_ - consumed_) / 5 + 1);
     }
-    // The end of the file is on the line after the last complete one.
-    if (text.empty() || text.back() == '\n') ++line_number_;
+    return true;
+  }
+
+  // After the last line; `ended_by_newline` when the text is empty or its
+  // last line has its '\n'.
+  bool finish(bool ended_by_newline) {
+    // The end of the file is then on the line after the last one.
+    if (ended_by_newline) ++line_number_;
     if (in_points_) return fail("unexpected end of file in the \"New Points\" block");
     for (int key = 0; key < kValueKeys; ++key) {
       if (key == kTime || seen_[key]) continue;
@@ -151,6 +166,21 @@ class Parser {
                   std::string(keyName(static_cast<Key>(key))) + "\" line");
     }
     return checkAxes();
+  }
+
+  long long lineNumber() const { return line_number_; }
+
+  // All lines of `text`.
+  bool run(std::string_view text) {
+    expectSize(text.size());
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      if (!line(text.substr(start, end - start), end + 1 - start)) return false;
+      start = end + 1;
+    }
+    return finish(text.empty() || text.back() == '\n');
   }
 
  private:
@@ -294,6 +324,8 @@ class Parser {
   long long line_number_ = 0;
   bool in_points_ = false;
   bool has_last_x_ = false;
+  unsigned long long expected_size_ = 0;
+  unsigned long long consumed_ = 0;
   double last_x_ = 0;
   bool seen_[kValueKeys] = {};
   long long line_of_[kValueKeys] = {};
@@ -318,12 +350,38 @@ bool readPlotFile(const std::string& path, PlotFile& plot, std::string& error) {
     error = path + ": cannot open: " + std::strerror(errno);
     return false;
   }
-  std::string text;
+  // Line by line through a buffer, so that a large file is never held whole.
+  plot = PlotFile{};
+  Parser parser(path, plot, error);
+  const auto size = std::filesystem::file_size(path, ec);
+  parser.expectSize(ec ? 0 : size);
+  std::string pending;  // the start of a line that the buffer cut
   char buffer[1 << 16];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, in.gcount());
+  bool any = false;
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    const std::string_view chunk(buffer, static_cast<size_t>(in.gcount()));
+    any = true;
+    size_t start = 0;
+    for (size_t end; (end = chunk.find('\n', start)) != std::string_view::npos; start = end + 1) {
+      std::string_view line = chunk.substr(start, end - start);
+      if (!pending.empty()) {
+        pending += line;
+        line = pending;
+      }
+      if (!parser.line(line, line.size() + 1)) return false;
+      pending.clear();
+    }
+    pending += chunk.substr(start);
+    if (pending.size() > kLongestLine) {
+      error = path + ":" + std::to_string(parser.lineNumber() + 1) +
+              ": a line longer than 1 MiB; not a plot file";
+      return false;
+    }
+  }
   if (in.bad()) {
     error = path + ": cannot read: " + std::strerror(errno);
     return false;
   }
-  return parsePlotFile(text, path, plot, error);
+  if (!pending.empty() && !parser.line(pending, pending.size())) return false;
+  return parser.finish(!any || pending.empty());
 }

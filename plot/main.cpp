@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "plot/Chart.h"
@@ -112,9 +113,9 @@ bool refuseInput(const std::string& output, const std::vector<std::string>& inpu
   return false;
 }
 
-bool render(const std::vector<PlotFile>& plots, const std::vector<std::string>& labels,
+bool render(std::vector<PlotFile> plots, const std::vector<std::string>& labels,
             const std::string& output) {
-  const std::string svg = renderSvg(buildChart(plots, labels));
+  const std::string svg = renderSvg(buildChart(std::move(plots), labels));
   std::string error;
   if (!writeWholeFile(output, svg, error)) {
     complain(error);
@@ -135,19 +136,19 @@ int run(const Options& options) {
       }
     }
     if (!ok || refuseInput(options.output, options.inputs)) return 1;
-    return render(plots, legendLabels(options.inputs), options.output) ? 0 : 1;
+    return render(std::move(plots), legendLabels(options.inputs), options.output) ? 0 : 1;
   }
   // One chart per file; a bad file does not keep the others from being drawn.
   int status = 0;
   for (const std::string& input : options.inputs) {
-    PlotFile plot;
+    std::vector<PlotFile> plot(1);
     std::string error;
     const std::string output = chartPathFor(input);
-    if (!readPlotFile(input, plot, error)) {
+    if (!readPlotFile(input, plot[0], error)) {
       complain(error);
       status = 1;
     } else if (refuseInput(output, options.inputs) ||
-               !render({plot}, legendLabels({input}), output)) {
+               !render(std::move(plot), legendLabels({input}), output)) {
       status = 1;
     }
   }

@@ -1,7 +1,9 @@
 // tarvex-plot as a user runs it: the files it writes, and those it must not.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,11 +36,9 @@ std::string quoted(const std::string& word) {
 class PlotCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("tarvex-plot-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    std::string pattern = (fs::temp_directory_path() / "tarvex-plot-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
     writeFile(dir / "a.splot", plottest::joined(plottest::threeStateLines()));
     writeFile(dir / "b.splot",
               plottest::joined(plottest::threeStateLines(plottest::kProbabilityTitle,

@@ -1,8 +1,11 @@
 #include "plot/PlotFile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,50 @@ TEST(PlotFileTest, MalformedFilesAreToldByLine) {
     EXPECT_FALSE(parsePlotFile(c.text, "f.splot", plot, error)) << c.what;
     EXPECT_EQ(error, c.message) << c.what;
   }
+}
+
+// The reader goes through a file in blocks of 64 KiB; what it finds must
+// not depend on where a block ends.
+TEST(PlotFileTest, ReadingAFileFindsWhatParsingItsTextFinds) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 5000; ++i) many.push_back(std::to_string(i) + ", 0.000123456789012345");
+  const std::string cut = firstLines(47, "Y numberstyle float");
+  const std::string texts[] = {joined(threeStateLines()),
+                               joined(threeStateLines(plottest::kProbabilityTitle, many)),
+                               joined(threeStateLines()).substr(0, joined(threeStateLines()).size() - 1),
+                               cut, cut + "ing 2", replaced(34, "1; 0.846"), ""};
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("tarvex-plot-reader-" + std::to_string(getpid()) + ".splot");
+  for (const std::string& text : texts) {
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << text;
+    }
+    PlotFile from_text;
+    PlotFile from_file;
+    std::string text_error;
+    std::string file_error;
+    const bool text_ok = parsePlotFile(text, path.string(), from_text, text_error);
+    EXPECT_EQ(readPlotFile(path.string(), from_file, file_error), text_ok);
+    EXPECT_EQ(file_error, text_error);
+    ASSERT_EQ(from_file.points.size(), from_text.points.size());
+    for (size_t i = 0; i < from_file.points.size(); ++i) {
+      EXPECT_EQ(from_file.points[i].x, from_text.points[i].x);
+      EXPECT_EQ(from_file.points[i].y, from_text.points[i].y);
+    }
+    EXPECT_EQ(from_file.y_decimals, from_text.y_decimals);
+  }
+  // A file of one endless line is refused without being held whole.
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "New Graph\n" << std::string((1 << 20) + (1 << 16), 'x');
+  }
+  PlotFile plot;
+  std::string error;
+  EXPECT_FALSE(readPlotFile(path.string(), plot, error));
+  EXPECT_EQ(error, path.string() + ":2: a line longer than 1 MiB; not a plot file");
+  std::filesystem::remove(path);
 }
 
 TEST(PlotFileTest, AFileThatCannotBeReadIsNamed) {
