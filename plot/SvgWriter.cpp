@@ -60,6 +60,12 @@ size_t utf8Length(std::string_view s, size_t i) {
   return overlong || surrogate || excluded ? 0 : n;
 }
 
+size_t characters(const std::string& text) {
+  size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 // The first `limit` characters of `text`, with "…" when cut.
 std::string shortened(const std::string& text, size_t limit) {
   size_t chars = 0;
@@ -221,11 +227,23 @@ class Writer {
     out_ += "<title>" + xmlEscape(chart_.title) + "</title>\n";
     out_ += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"white\"/>\n";
     out_ += "<text class=\"title\" x=\"" + num(l_.width / 2.0) +
-            "\" y=\"28\" text-anchor=\"middle\" font-size=\"18\" font-weight=\"bold\">" +
+            "\" y=\"28\" text-anchor=\"middle\" font-size=\"" +
+            num(fontSize(chart_.title, 18, 0.6)) + "\" font-weight=\"bold\">" +
             xmlEscape(chart_.title) + "</text>\n";
     out_ += "<text class=\"subtitle\" x=\"" + num(l_.width / 2.0) +
-            "\" y=\"48\" text-anchor=\"middle\" font-size=\"12\" fill=\"#555\">" +
+            "\" y=\"48\" text-anchor=\"middle\" font-size=\"" +
+            num(fontSize(chart_.subtitle, 12, 0.55)) + "\" fill=\"#555\">" +
             xmlEscape(chart_.subtitle) + "</text>\n";
+  }
+
+  // `size`, or smaller (down to 9) when the text would not fit the width
+  // at `em` times the size per character: a rough measure that suits
+  // Helvetica and its stand-ins.
+  double fontSize(const std::string& text, double size, double em) const {
+    const double chars = static_cast<double>(characters(text));
+    const double room = l_.width - 20;
+    if (chars * em * size <= room) return size;
+    return std::max(9.0, std::floor(room / (chars * em) * 10) / 10);
   }
 
   void grid() {
