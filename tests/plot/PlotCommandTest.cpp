@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using plottest::XmlElement;
+using plottest::parseXml;
+
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

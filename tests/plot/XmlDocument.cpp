@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <sstream>
 
+namespace plottest {
 namespace {
 
 bool isNameStart(char c) {
@@ -274,3 +275,5 @@ bool parseXml(std::string_view text, XmlElement& root, std::string& error) {
   error = reader.error();
   return false;
 }
+
+}  // namespace plottest

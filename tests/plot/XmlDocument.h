@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace plottest {
+
 struct XmlElement {
   std::string name;
   std::map<std::string, std::string> attributes;
@@ -26,3 +28,5 @@ struct XmlElement {
 
 // On failure returns false and sets `error` to the offset and what is wrong.
 bool parseXml(std::string_view text, XmlElement& root, std::string& error);
+
+}  // namespace plottest

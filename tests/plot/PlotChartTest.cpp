@@ -14,7 +14,7 @@ using plottest::joined;
 using plottest::parsed;
 using plottest::threeStateLines;
 
-TEST(ChartTest, TicksSitAtMultiplesOfTheInterval) {
+TEST(PlotChartTest, TicksSitAtMultiplesOfTheInterval) {
   struct Case {
     const char* what;
     double lo, hi, interval;
@@ -45,7 +45,7 @@ TEST(ChartTest, TicksSitAtMultiplesOfTheInterval) {
   }
 }
 
-TEST(ChartTest, TheFilesRangeAndLabelsFrameTheChart) {
+TEST(PlotChartTest, TheFilesRangeAndLabelsFrameTheChart) {
   const Chart chart = buildChart({parsed(joined(threeStateLines()))}, {"three"});
   EXPECT_EQ(chart.title, "Probability Distribution Function (CDF)");
   EXPECT_EQ(chart.subtitle,
@@ -63,7 +63,7 @@ TEST(ChartTest, TheFilesRangeAndLabelsFrameTheChart) {
   EXPECT_TRUE(chart.notes.empty());
 }
 
-TEST(ChartTest, TheYLabelSaysWhatTheCurveIs) {
+TEST(PlotChartTest, TheYLabelSaysWhatTheCurveIs) {
   // The file's y label is the same for every kind of plot.
   EXPECT_EQ(buildChart({parsed(joined(threeStateLines(plottest::kProbabilityTitle)))}, {"a"})
                 .y_label,
@@ -88,7 +88,7 @@ PlotFile probabilityPlot(const std::vector<std::string>& points, double first, d
   return parsed(joined(lines));
 }
 
-TEST(ChartTest, AllProbabilityOnOneValueStandsInTheMiddle) {
+TEST(PlotChartTest, AllProbabilityOnOneValueStandsInTheMiddle) {
   struct Case {
     double value;
     double lo, hi;
@@ -106,7 +106,7 @@ TEST(ChartTest, AllProbabilityOnOneValueStandsInTheMiddle) {
   }
 }
 
-TEST(ChartTest, NegativeValuesStayInsideTheRange) {
+TEST(PlotChartTest, NegativeValuesStayInsideTheRange) {
   // The file's maximum, 1.04 times -2, lies left of the largest value.
   const Chart chart = buildChart(
       {probabilityPlot({"-5, 0.5", "-2, 0.5"}, -5, -2, "-3.500000")}, {"a"});
@@ -117,7 +117,7 @@ TEST(ChartTest, NegativeValuesStayInsideTheRange) {
   EXPECT_EQ(chart.x_ticks.back().label, "-2");
 }
 
-TEST(ChartTest, WhatCannotBeDrawnIsLeftOutAndTold) {
+TEST(PlotChartTest, WhatCannotBeDrawnIsLeftOutAndTold) {
   const Chart chart = buildChart(
       {probabilityPlot({"-inf, 0.25", "0, nan", "1, 0.5", "2, 1.5"}, 0, 2, "nan")}, {"a"});
   ASSERT_EQ(chart.series.size(), 1u);
@@ -135,7 +135,7 @@ TEST(ChartTest, WhatCannotBeDrawnIsLeftOutAndTold) {
   EXPECT_EQ(chart.x_hi, 2.08);
 }
 
-TEST(ChartTest, AnOverlayKeepsWhatTheFilesShareAndNamesTheRest) {
+TEST(PlotChartTest, AnOverlayKeepsWhatTheFilesShareAndNamesTheRest) {
   PlotFile a = parsed(joined(threeStateLines()));
   PlotFile b = a;
   b.experiment = "other";

@@ -13,6 +13,9 @@
 
 namespace {
 
+using plottest::XmlElement;
+using plottest::parseXml;
+
 using plottest::joined;
 using plottest::parsed;
 using plottest::threeStateLines;
@@ -102,7 +105,7 @@ bool passesThrough(const std::vector<Vertex>& path, double x, double y) {
   return false;
 }
 
-TEST(SvgWriterTest, TheCumulativePlotIsARightContinuousStepThroughEachPoint) {
+TEST(PlotSvgTest, TheCumulativePlotIsARightContinuousStepThroughEachPoint) {
   const SvgChart chart({parsed(joined(threeStateLines()))});
   ASSERT_TRUE(chart.well_formed);
   const XmlElement& svg = chart.root;
@@ -149,7 +152,7 @@ TEST(SvgWriterTest, TheCumulativePlotIsARightContinuousStepThroughEachPoint) {
   EXPECT_TRUE(chart.byClass("legend").empty());
 }
 
-TEST(SvgWriterTest, TheComplementaryPlotStartsAtOne) {
+TEST(PlotSvgTest, TheComplementaryPlotStartsAtOne) {
   const SvgChart chart(
       {parsed(joined(threeStateLines(plottest::kComplementaryTitle, plottest::kComplementaryPoints)))});
   const AxisMap x = chart.map("x-ticks", "x");
@@ -164,7 +167,7 @@ TEST(SvgWriterTest, TheComplementaryPlotStartsAtOne) {
   EXPECT_EQ(chart.byClass("y-label")[0]->text, "Probability - P(X > x)");
 }
 
-TEST(SvgWriterTest, TheProbabilityPlotHasAStemAtEachValue) {
+TEST(PlotSvgTest, TheProbabilityPlotHasAStemAtEachValue) {
   const SvgChart chart(
       {parsed(joined(threeStateLines(plottest::kProbabilityTitle, plottest::kProbabilityPoints)))});
   const AxisMap x = chart.map("x-ticks", "x");
@@ -185,7 +188,7 @@ TEST(SvgWriterTest, TheProbabilityPlotHasAStemAtEachValue) {
   }
 }
 
-TEST(SvgWriterTest, TheMeanIsADashedLineWithItsValue) {
+TEST(PlotSvgTest, TheMeanIsADashedLineWithItsValue) {
   const SvgChart chart({parsed(joined(threeStateLines()))});
   const AxisMap x = chart.map("x-ticks", "x");
   const auto means = chart.byClass("mean");
@@ -198,7 +201,7 @@ TEST(SvgWriterTest, TheMeanIsADashedLineWithItsValue) {
   EXPECT_EQ(chart.byClass("mean-label")[0]->text, "mean 0.538462");
 }
 
-TEST(SvgWriterTest, AnOverlayHasALegendWithOneColourPerFile) {
+TEST(PlotSvgTest, AnOverlayHasALegendWithOneColourPerFile) {
   PlotFile a = parsed(joined(threeStateLines()));
   PlotFile b = parsed(joined(threeStateLines(plottest::kComplementaryTitle,
                                              plottest::kComplementaryPoints)));
@@ -232,7 +235,7 @@ TEST(SvgWriterTest, AnOverlayHasALegendWithOneColourPerFile) {
   EXPECT_EQ(chart.byClass("mean").size(), 3u);
 }
 
-TEST(SvgWriterTest, NamesAreEscapedIntoWellFormedText) {
+TEST(PlotSvgTest, NamesAreEscapedIntoWellFormedText) {
   std::vector<std::string> lines = threeStateLines();
   lines[9] = "Variable name: a<b>&\"c\" \x01 \xff\xfe caf\xc3\xa9";
   lines[37] = "X Label ]]> - x";
@@ -244,7 +247,7 @@ TEST(SvgWriterTest, NamesAreEscapedIntoWellFormedText) {
   EXPECT_EQ(chart.byClass("x-label")[0]->text, "]]> - x");
 }
 
-TEST(SvgWriterTest, PointsCloserThanTheResolutionShareOneRun) {
+TEST(PlotSvgTest, PointsCloserThanTheResolutionShareOneRun) {
   // 20000 points in [0, 1e-4]: a few hundredths of a unit wide, so the path
   // stays short and still climbs to every level it reaches.
   PlotFile plot = parsed(joined(threeStateLines()));
@@ -265,7 +268,7 @@ TEST(SvgWriterTest, PointsCloserThanTheResolutionShareOneRun) {
   EXPECT_NEAR(top, y(1), 0.011);
 }
 
-TEST(SvgWriterTest, NotesAndNonFiniteValuesKeepTheDocumentValid) {
+TEST(PlotSvgTest, NotesAndNonFiniteValuesKeepTheDocumentValid) {
   const SvgChart chart({parsed(joined(threeStateLines(
       plottest::kProbabilityTitle, {"-inf, 0.5", "0, nan", "1, 0.5", "inf, 0"})))});
   ASSERT_TRUE(chart.well_formed);

@@ -17,7 +17,7 @@ using plottest::joined;
 using plottest::parsed;
 using plottest::threeStateLines;
 
-TEST(PlotFileTest, ReadsEverythingTheChartShows) {
+TEST(PlotReaderTest, ReadsEverythingTheChartShows) {
   const PlotFile plot = parsed(joined(threeStateLines()));
   EXPECT_EQ(plot.kind, PlotKind::Cumulative);
   EXPECT_EQ(plot.title, "Probability Distribution Function (CDF)");
@@ -45,7 +45,7 @@ TEST(PlotFileTest, ReadsEverythingTheChartShows) {
   EXPECT_EQ(plot.y_decimals, 2);
 }
 
-TEST(PlotFileTest, TheTitleTellsTheKind) {
+TEST(PlotReaderTest, TheTitleTellsTheKind) {
   EXPECT_EQ(parsed(joined(threeStateLines(plottest::kProbabilityTitle))).kind,
             PlotKind::Probability);
   EXPECT_EQ(parsed(joined(threeStateLines(plottest::kCumulativeTitle))).kind,
@@ -54,7 +54,7 @@ TEST(PlotFileTest, TheTitleTellsTheKind) {
             PlotKind::Complementary);
 }
 
-TEST(PlotFileTest, AcceptsWindowsLineEndsATimeLineAndEmptyNames) {
+TEST(PlotReaderTest, AcceptsWindowsLineEndsATimeLineAndEmptyNames) {
   std::vector<std::string> lines = threeStateLines();
   lines.insert(lines.begin() + 10, "Time: 2.500000");
   lines[17] = "Project name: ";  // written so for a run without -P
@@ -67,7 +67,7 @@ TEST(PlotFileTest, AcceptsWindowsLineEndsATimeLineAndEmptyNames) {
   EXPECT_EQ(plot.points.size(), 3u);
 }
 
-TEST(PlotFileTest, ValuesThatAreNotFiniteAreReadAsSuch) {
+TEST(PlotReaderTest, ValuesThatAreNotFiniteAreReadAsSuch) {
   std::vector<std::string> lines = threeStateLines(
       plottest::kProbabilityTitle, {"-inf, 0.25", "0, nan", "1, 0.25", "inf, -nan"});
   lines[10] = "Mean: nan";
@@ -103,7 +103,7 @@ std::string firstLines(size_t count, const std::string& unterminated = "") {
   return text + unterminated;
 }
 
-TEST(PlotFileTest, MalformedFilesAreToldByLine) {
+TEST(PlotReaderTest, MalformedFilesAreToldByLine) {
   const ErrorCase cases[] = {
       {"empty", "", "f.splot:1: unexpected end of file: no \"Graph Title\" line"},
       {"binary", std::string("\x01\x02\0\x7f", 4), "f.splot:1: unrecognised line \"????\""},
@@ -151,7 +151,7 @@ TEST(PlotFileTest, MalformedFilesAreToldByLine) {
 
 // The reader goes through a file in blocks of 64 KiB; what it finds must
 // not depend on where a block ends.
-TEST(PlotFileTest, ReadingAFileFindsWhatParsingItsTextFinds) {
+TEST(PlotReaderTest, ReadingAFileFindsWhatParsingItsTextFinds) {
   std::vector<std::string> many;
   for (int i = 0; i < 5000; ++i) many.push_back(std::to_string(i) + ", 0.000123456789012345");
   const std::string cut = firstLines(47, "Y numberstyle float");
@@ -193,7 +193,7 @@ TEST(PlotFileTest, ReadingAFileFindsWhatParsingItsTextFinds) {
   std::filesystem::remove(path);
 }
 
-TEST(PlotFileTest, AFileThatCannotBeReadIsNamed) {
+TEST(PlotReaderTest, AFileThatCannotBeReadIsNamed) {
   PlotFile plot;
   std::string error;
   EXPECT_FALSE(readPlotFile("/nonexistent/dir/x.splot", plot, error));
