@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -46,8 +47,8 @@ struct Keyword {
   Key key;
 };
 
-// In the order the solver writes them; "Graph Title" before "Graph Font"
-// would not matter, as no keyword is a prefix of another followed by a space.
+// In the order the solver writes them. A keyword matches a line that begins
+// with it and ends there or goes on with a space, so no two can both match.
 constexpr Keyword kKeywords[] = {
     {"New Graph", kIgnored},
     {"Size", kIgnored},
@@ -118,8 +119,13 @@ bool parseNumber(std::string_view s, double& value) {
   if (s.empty()) return false;
   const char* end = s.data() + s.size();
   const auto [ptr, ec] = std::from_chars(s.data(), end, value);
-  // A magnitude beyond the range of double is read as infinite.
-  if (ec == std::errc::result_out_of_range) return ptr == end && !s.empty();
+  if (ec == std::errc::result_out_of_range && ptr == end) {
+    // from_chars leaves the value alone here; strtod gives what printf's
+    // reader would: infinity beyond the largest double, 0 below the smallest.
+    // No locale is ever set, so its decimal point is '.'.
+    value = std::strtod(std::string(s).c_str(), nullptr);
+    return true;
+  }
   return ec == std::errc() && ptr == end;
 }
 

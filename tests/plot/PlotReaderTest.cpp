@@ -69,9 +69,11 @@ TEST(PlotReaderTest, AcceptsWindowsLineEndsATimeLineAndEmptyNames) {
 
 TEST(PlotReaderTest, ValuesThatAreNotFiniteAreReadAsSuch) {
   std::vector<std::string> lines = threeStateLines(
-      plottest::kProbabilityTitle, {"-inf, 0.25", "0, nan", "1, 0.25", "inf, -nan"});
+      plottest::kProbabilityTitle, {"-inf, 0.25", "0, nan", "1, 1e-400", "inf, -nan"});
   lines[10] = "Mean: nan";
-  lines[40] = "X Maximum inf";  // one line later than usual: four points
+  // One line later than usual: four points. Beyond the range of double.
+  lines[40] = "X Maximum 1e400";
+  lines[41] = "X Minimum -1e400";
   const PlotFile plot = parsed(joined(lines));
   ASSERT_EQ(plot.points.size(), 4u);
   EXPECT_EQ(plot.points[0].x, -INFINITY);
@@ -80,7 +82,9 @@ TEST(PlotReaderTest, ValuesThatAreNotFiniteAreReadAsSuch) {
   EXPECT_TRUE(std::isnan(plot.points[3].y));
   EXPECT_TRUE(std::isnan(plot.mean));
   EXPECT_EQ(plot.mean_text, "nan");
+  EXPECT_EQ(plot.points[2].y, 0);
   EXPECT_EQ(plot.x_maximum, INFINITY);
+  EXPECT_EQ(plot.x_minimum, -INFINITY);
 }
 
 // A line of the three-state file replaced (0-based index), or the file cut.
