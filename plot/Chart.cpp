@@ -241,6 +241,11 @@ Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& la
   } else if (x.lo == x.hi) {
     widen(x.lo);
   }
+  // Half of the smallest subnormal is 0: then a unit on either side.
+  if (!(x.lo < x.hi)) {
+    x.lo -= 1;
+    x.hi += 1;
+  }
   chart.x_lo = x.lo;
   chart.x_hi = x.hi;
   for (double v : tickValues(chart.x_lo, chart.x_hi, interval)) {

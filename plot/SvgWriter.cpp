@@ -82,6 +82,9 @@ using Centi = long long;
 
 Centi centi(double v) {
   constexpr double kLimit = 1e12;
+  // The chart keeps its ranges non-empty and finite, so no coordinate is
+  // NaN; should one be, it must still not become an arbitrary integer.
+  if (std::isnan(v)) return 0;
   return std::llround(std::clamp(v, -kLimit, kLimit) * 100);
 }
 
@@ -201,7 +204,7 @@ class StepPath {
 
 class Writer {
  public:
-  Writer(const Chart& chart) : chart_(chart), l_(layout(chart)) {}
+  explicit Writer(const Chart& chart) : chart_(chart), l_(layout(chart)) {}
 
   std::string run() {
     out_.reserve(4096);

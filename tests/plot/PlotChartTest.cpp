@@ -104,6 +104,13 @@ TEST(PlotChartTest, AllProbabilityOnOneValueStandsInTheMiddle) {
     ASSERT_EQ(chart.series.size(), 1u);
     EXPECT_EQ(chart.series[0].points.size(), 1u);
   }
+  // The smallest subnormal has no half: the range must not collapse.
+  PlotFile tiny = probabilityPlot({"1, 1"}, 1, 1, "1");
+  tiny.points[0].x = tiny.mean = tiny.x_minimum = tiny.x_maximum = 4.9e-324;
+  tiny.x_interval = 4.9e-324;
+  const Chart chart = buildChart({tiny}, {"a"});
+  EXPECT_LT(chart.x_lo, 4.9e-324);
+  EXPECT_GT(chart.x_hi, 4.9e-324);
 }
 
 TEST(PlotChartTest, NegativeValuesStayInsideTheRange) {
