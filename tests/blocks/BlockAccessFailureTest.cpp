@@ -8,9 +8,15 @@
 
 #include "BlockTestSupport.h"
 #include "TestChains.h"
+#include "support/RunEndCapture.h"
 
 namespace blocks {
 namespace {
+
+using testsupport::TempDir;
+using testsupport::catchRunEnd;
+using testsupport::Release;
+using testsupport::To;
 
 const std::string kBlockMessage =
     "There has been an access to a block for which the optimized data structure has not been "
@@ -19,7 +25,7 @@ const std::string kLineMessage = "Line access is not available after the block s
 
 // Loads the chain, switches it to columns and, when `major_blocks` is not 0,
 // builds the block storage of that grid.
-std::unique_ptr<FlatStateLevel> prepare(const ScratchDir& dir, bool three_states, int major_blocks,
+std::unique_ptr<FlatStateLevel> prepare(const TempDir& dir, bool three_states, int major_blocks,
                                         int minor_blocks) {
   auto level = three_states
                    ? std::make_unique<FlatStateLevel>(
@@ -57,13 +63,13 @@ TEST(BlockAccessFailure, BlockThatCannotBeLocated) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
+    TempDir dir;
     auto level = prepare(dir, c.three_states, c.major_blocks, c.minor_blocks);
     BaseStateLevel::EdgeBaseContainer* sm = nullptr;
     BaseStateLevel::EdgeBaseIterator* it = nullptr;
     level->allocateSubMatrixContainer(sm);
     level->allocateSubMatrixIterator(it);
-    const RunEndOutcome outcome = catchRunEnd([&] {
+    const auto outcome = catchRunEnd([&] {
       if (c.point) level->getSubMatrix(c.a, c.b, c.c, c.d, sm);
       EdgeBuffer buf{};
       sm->begin(it, buf);
@@ -118,7 +124,7 @@ TEST(BlockAccessFailure, LineAccessAfterTheBuild) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
+    TempDir dir;
     auto level = prepare(dir, false, 2, 2);
     expectRunEnd(catchRunEnd([&] { c.access(*level); }), To::Err, kLineMessage);
   }
@@ -151,7 +157,7 @@ TEST(BlockAccessFailure, PartitionRequestsThatCannotBeServed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
+    TempDir dir;
     auto level = prepare(dir, false, 0, 0);
     expectRunEnd(catchRunEnd([&] { c.request_partitions(*level); }), To::Err, c.message);
   }

@@ -11,12 +11,14 @@
 #include "pv/PvTestSupport.h"
 #include "runctl/RunEnd.h"
 #include "statespace/FlatStateLevel.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using pvtest::lines;
 using pvtest::PVListStateLevel;
-using pvtest::readFile;
+using testsupport::readFile;
 
 const std::string kSeparator = std::string(78, '*');
 
@@ -46,7 +48,7 @@ class PerfCDBTest : public ::testing::Test {
     std::fclose(csv);
   }
 
-  pvtest::TempDir dir;
+  testsupport::TempDir dir;
   PVListStateLevel level{3, threeStateVariables()};
   pvtest::NamesOnlySolver solver{&level, "sor", dir.slash()};
   std::string resultsPath = dir.file("results.txt");
@@ -140,7 +142,7 @@ TEST_F(PerfCDBTest, ThreeStateExampleGoldenFiles) {
 
 // The same example read from state-space files by the flat state level.
 TEST(PerfCDBFlatTest, ThreeStateExampleFromFiles) {
-  pvtest::TempDir dir;
+  testsupport::TempDir dir;
   const std::string base = dir.file("Exp1");
   const auto write = [](const std::string& path, const char* text) {
     FILE* f = std::fopen(path.c_str(), "w");
@@ -229,7 +231,7 @@ TEST(PerfCDBSelectionTest, RewardTypeAndStartTimeChooseTheVariables) {
       {8, two, {}, nullptr},
   };
   for (const Case& c : cases) {
-    pvtest::TempDir dir;
+    testsupport::TempDir dir;
     const PVPair zero = {0, 0};
     const PVPair one = {1, 0};
     PVListStateLevel level(2, {{"a", {zero, one}}, {"t", {zero, one}}, {"u", {one, zero}},
@@ -278,7 +280,7 @@ TEST(PerfCDBNamesTest, PlotFileNamesBySolver) {
       {"arsx", 2.0, 10.0, "Exp1.arsx.busy."},
   };
   for (const Case& c : cases) {
-    pvtest::TempDir dir;
+    testsupport::TempDir dir;
     PVListStateLevel level(2, {{"busy", {{0, 0}, {1, 0}}}});
     pvtest::NamesOnlySolver solver(&level, c.solverName, dir.slash());
     const std::string resultsPath = dir.file("results.txt");

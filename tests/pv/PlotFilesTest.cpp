@@ -8,11 +8,13 @@
 
 #include "pv/CsvBlocks.h"
 #include "pv/PvTestSupport.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using pvtest::lines;
-using pvtest::readFile;
+using testsupport::readFile;
 
 TEST(PlotFilesTest, XTickIntervalIsTheSmallestSeriesMemberNotBelowL) {
   struct Case {
@@ -33,7 +35,7 @@ TEST(PlotFilesTest, XTickIntervalIsTheSmallestSeriesMemberNotBelowL) {
 
 class PlotFileTest : public ::testing::Test {
  protected:
-  pvtest::TempDir dir;
+  testsupport::TempDir dir;
   pvtest::PVListStateLevel level{2, {}};
   pvtest::NamesOnlySolver solver{&level, "sor", dir.slash()};
 };
@@ -72,7 +74,7 @@ TEST_F(PlotFileTest, NegativeTimeHasOnlyTheCommentLine) {
 }
 
 TEST(CsvBlocksTest, BlocksWithAndWithoutPoints) {
-  pvtest::TempDir dir;
+  testsupport::TempDir dir;
   const std::string path = dir.file("r.csv");
   FILE* csv = std::fopen(path.c_str(), "w");
   ASSERT_NE(csv, nullptr);

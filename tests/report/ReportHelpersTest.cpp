@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ReportTestSupport.h"
 #include "runctl/RunEnd.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+#include "support/TextCompare.h"
 
 namespace {
 
@@ -22,8 +24,8 @@ TEST(FatalErrorTest, EndsTheRunWithTheMessageForItsStream) {
       {"", "\nfatal_error: program is being terminated\n"},
       {nullptr, "\nfatal_error: program is being terminated\n"},
   };
-  ScopedTempDir dir;
-  const std::string path = (dir.path() / "results.txt").string();
+  testsupport::TempDir dir;
+  const std::string path = dir.file("results.txt");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     FILE* out = std::fopen(path.c_str(), "w");
@@ -38,13 +40,16 @@ TEST(FatalErrorTest, EndsTheRunWithTheMessageForItsStream) {
       EXPECT_EQ(end.status, 1);
     }
     EXPECT_EQ(std::fclose(out), 0);
-    EXPECT_EQ(readFile(path), "earlier results\n");
+    EXPECT_EQ(testsupport::readFile(path), "earlier results\n");
   }
 }
 
 TEST(GetAsciiTimeTest, HasTheShapeOfACtimeText) {
   const std::string stamp = getAsciiTime();
-  EXPECT_TRUE(looksLikeCtime(stamp)) << stamp;
+  // A ctime text: the clock time and a newline.
+  ASSERT_FALSE(stamp.empty());
+  EXPECT_EQ(stamp.back(), '\n');
+  EXPECT_TRUE(testsupport::isClockTime(stamp.substr(0, stamp.size() - 1))) << stamp;
 }
 
 TEST(StrDupTest, CopiesIntoAFreshArray) {

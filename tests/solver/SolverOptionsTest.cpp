@@ -174,7 +174,7 @@ const std::string kUsage =
 // stream it belongs to and the exit status, before any file is created by
 // the failing step.
 TEST(SolverEndTest, InitializeEndsTheRunWithItsMessage) {
-  TempDir dir;
+  testsupport::TempDir dir;
   std::filesystem::create_directory(dir.file("taken.csv"));  // the CSV name is a directory
   EntryListStateLevel level(2, {{0, 1, 2.0}, {1, 0, 3.0}});
   const std::string fatal = "\nfatal_error: program is being terminated\n";

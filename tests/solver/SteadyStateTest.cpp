@@ -85,11 +85,11 @@ class SolverRun {
             std::vector<std::string> extra = {}) {
     if (kind == LevelKind::Flat) {
       writeFlatStateSpace(dir, "e", chain.n, chain.entries);
-      level = std::make_unique<FlatStateLevel>(dir.dir() + "e");
+      level = std::make_unique<FlatStateLevel>(dir.slash() + "e");
     } else {
       level = std::make_unique<EntryListStateLevel>(chain.n, chain.entries);
     }
-    Argv args{"tarvex-iss", "-P", "p", "-S", "s", "-E", "e", "-G", dir.dir(), "-s", dir.dir(),
+    Argv args{"tarvex-iss", "-P", "p", "-S", "s", "-E", "e", "-G", dir.slash(), "-s", dir.slash(),
               "-o", dir.file("out.txt"), "-w", method.weight};
     if (method.jacobi) args.add("-j");
     for (const std::string& word : extra) args.add(word);
@@ -101,10 +101,10 @@ class SolverRun {
 
   std::string results() {
     fflush(solver->output_file);
-    return readFile(dir.file("out.txt"));
+    return testsupport::readFile(dir.file("out.txt"));
   }
 
-  TempDir dir;
+  testsupport::TempDir dir;
   std::unique_ptr<BaseStateLevel> level;
   std::unique_ptr<BaseStateLevelSolver> base;  // destroyed before the level
   ISSSolver* solver = nullptr;

@@ -7,8 +7,14 @@
 
 #include "StateSpaceFixture.h"
 #include "statespace/FlatStateLevel.h"
+#include "support/RunEndCapture.h"
 
 namespace {
+
+using testsupport::TempDir;
+using testsupport::catchRunEnd;
+using testsupport::Release;
+using testsupport::To;
 
 constexpr const char* kArmCorrupt =
     "Error reading state space file (.arm file) possibly due to corruption.\n";
@@ -86,19 +92,19 @@ std::string withPath(std::string text, const std::string& path) {
 TEST(FlatLoadFailure, EachBadFileEndsTheRunWithItsMessage) {
   for (const BadFileCase& c : kCases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    if (c.arm != nullptr) dir.write("model.arm", c.arm);
-    if (c.var != nullptr) dir.write("model.var", c.var);
-    if (c.det) dir.write("model.det", "");
-    dir.write("model.pvtype", "Version:1\nNumPV:0\n");
+    TempDir dir;
+    if (c.arm != nullptr) testsupport::writeFile(dir.file("model.arm"), c.arm);
+    if (c.var != nullptr) testsupport::writeFile(dir.file("model.var"), c.var);
+    if (c.det) testsupport::writeFile(dir.file("model.det"), "");
+    testsupport::writeFile(dir.file("model.pvtype"), "Version:1\nNumPV:0\n");
     const std::string base = dir.file("model");
     bool loaded = false;
-    const RunEndOutcome outcome = catchRunEnd([&] {
+    const auto outcome = catchRunEnd([&] {
       FlatStateLevel level(base);
       loaded = true;
       if (c.arm_after_load == nullptr) return;
       std::filesystem::remove(dir.file("model.arm"));
-      if (*c.arm_after_load != '\0') dir.write("model.arm", c.arm_after_load);
+      if (*c.arm_after_load != '\0') testsupport::writeFile(dir.file("model.arm"), c.arm_after_load);
       BaseStateLevel::EdgeBaseContainer* column = nullptr;
       level.allocateColumnContainer(column);
       const Release release([&] { level.deallocateColumnContainer(column); });

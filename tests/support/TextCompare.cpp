@@ -7,26 +7,6 @@ namespace testsupport {
 
 namespace {
 
-// A clock time as the C library writes it: "Sat Dec 12 09:05:00 2026".
-bool isClockTime(const std::string& text) {
-  // A: capital letter, a: small letter, 9: digit, _: digit or blank.
-  static const std::string shape = "Aaa Aaa _9 99:99:99 9999";
-  if (text.size() != shape.size()) return false;
-  for (std::size_t i = 0; i < shape.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    bool ok = false;
-    switch (shape[i]) {
-      case 'A': ok = std::isupper(c) != 0; break;
-      case 'a': ok = std::islower(c) != 0; break;
-      case '9': ok = std::isdigit(c) != 0; break;
-      case '_': ok = std::isdigit(c) != 0 || c == ' '; break;
-      default: ok = c == static_cast<unsigned char>(shape[i]); break;
-    }
-    if (!ok) return false;
-  }
-  return true;
-}
-
 // A fixed-point number as "%lf" writes a time: digits, a point, six digits.
 bool isSeconds(const std::string& text) {
   const std::size_t point = text.find('.');
@@ -51,6 +31,25 @@ const VolatileLine kVolatileLines[] = {
 };
 
 }  // namespace
+
+bool isClockTime(const std::string& text) {
+  // A: capital letter, a: small letter, 9: digit, _: digit or blank.
+  static const std::string shape = "Aaa Aaa _9 99:99:99 9999";
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    bool ok = false;
+    switch (shape[i]) {
+      case 'A': ok = std::isupper(c) != 0; break;
+      case 'a': ok = std::islower(c) != 0; break;
+      case '9': ok = std::isdigit(c) != 0; break;
+      case '_': ok = std::isdigit(c) != 0 || c == ' '; break;
+      default: ok = c == static_cast<unsigned char>(shape[i]); break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
 
 std::string firstDifference(const std::string& expected, const std::string& actual) {
   std::istringstream e(expected);

@@ -17,4 +17,8 @@ std::string firstDifference(const std::string& expected, const std::string& actu
 // comparison shows it.
 std::string maskVolatile(const std::string& text);
 
+// True for a clock time as the C library writes it: "Sat Dec 12 09:05:00
+// 2026", without the newline.
+bool isClockTime(const std::string& text);
+
 }  // namespace testsupport
