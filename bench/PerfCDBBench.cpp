@@ -83,6 +83,22 @@ void BM_DSort(benchmark::State& state) {
 }
 BENCHMARK(BM_DSort)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// The same keys as pairs, sorted by the climbing heapsort.
+void BM_DSortPairs(benchmark::State& state) {
+  const auto n = static_cast<unsigned long>(state.range(0));
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> value(0, 9);
+  SortPairBuffer pairs(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (unsigned long i = 0; i < n; ++i) pairs.data()[i] = {double(value(random)), 1.0 / n};
+    state.ResumeTiming();
+    dsortPairs(n, pairs.data());
+    benchmark::DoNotOptimize(pairs.data());
+  }
+}
+BENCHMARK(BM_DSortPairs)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

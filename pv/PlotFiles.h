@@ -14,6 +14,17 @@ void writeSplotFile(const char* path, const char* title, const BaseStateLevelSol
                     const char* pvName, double time, double mean, double variance, int count,
                     const double* xs, const double* ys, FILE* resultsFile);
 
+// The cumulative plot file (the complementary title when `complementary`)
+// and the probability plot file with the PV's CSV block, from points that the
+// caller has built (DistributionPoints.h).
+void writeCumulativePlot(const BaseStateLevelSolver* solver, const char* pvName, const char* path,
+                         bool complementary, double time, double mean, double variance, int count,
+                         const double* xs, const double* ys, FILE* resultsFile);
+void writeProbabilityPlot(const BaseStateLevelSolver* solver, int pvIndex, const char* pvName,
+                          const char* path, double startTime, double stopTime, double mean,
+                          double variance, int dbExpIndex, int count, const double* xs,
+                          const double* ys, FILE* resultsFile, FILE* csvFile);
+
 // Tick interval of the x axis for the largest x: the smallest of 1, 5, 10,
 // 25, 50, 100, 250, 500, ... that is not below L = trunc(xmax / 10 + 0.5).
 // L below 2 (a negative or non-numeric xmax too) gives 1; L above 1e19, the
