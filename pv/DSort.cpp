@@ -49,25 +49,17 @@ namespace {
 
 constexpr std::size_t kCacheLine = 64;
 
-// The sift of dsort, on pairs. The larger child is picked without a branch
-// (equal children give the left one, as in dsort), and the line holding the
-// four grandchildren is fetched while the children are compared.
+// The sift of dsort, on pairs. The comparisons stay branches: with the long
+// runs of equal keys that rewards have, the processor predicts them well and
+// runs ahead, which a branch-free selection would stop.
 inline void siftDown(SortPair* a, unsigned long i, unsigned long ir, SortPair moving) {
   unsigned long j = 2 * i + 1;
-  while (j < ir) {
-    if (4 * i + 3 <= ir) __builtin_prefetch(&a[4 * i + 3]);
-    j += a[j].key < a[j + 1].key ? 1 : 0;
-    if (!(moving.key < a[j].key)) {
-      a[i] = moving;
-      return;
-    }
+  while (j <= ir) {
+    if (j < ir && a[j].key < a[j + 1].key) ++j;
+    if (!(moving.key < a[j].key)) break;
     a[i] = a[j];
     i = j;
     j = 2 * j + 1;
-  }
-  if (j == ir && moving.key < a[j].key) {
-    a[i] = a[j];
-    i = j;
   }
   a[i] = moving;
 }

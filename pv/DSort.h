@@ -36,8 +36,6 @@ class SortPairBuffer {
 
 // The same sort as dsort on pairs: every pair ends where dsort would put its
 // key and carried value, equal keys included, so sums taken afterwards in
-// index order give the same bits. Faster: the sifts of the extraction phase
-// walk down to a leaf with one comparison per level and climb back to where
-// the standard sift would have stopped. Any pointer works; one from a
-// SortPairBuffer is faster.
+// index order give the same bits. Any pointer works; a SortPairBuffer keeps
+// siblings on one cache line.
 void dsortPairs(unsigned long n, SortPair* pairs);

@@ -26,10 +26,12 @@
 #     first vector;
 #   - "s/sweep": from the first to the last progress line, over the sweeps
 #     between them (sweeps run on the main thread);
-#   - "eval s" (wall) and "eval cpu s" (all threads, /proc/PID/stat, 10 ms
-#     ticks): from the flushed "Computing the performance variables" line to
-#     the closing "Finished" line: the ten type-3 variables, their sorting,
-#     plot files and CSV blocks;
+#   - "eval s" (wall): from the flushed "Computing the performance variables"
+#     line to the closing "Finished" line: the ten type-3 variables, their
+#     sorting, plot files and CSV blocks; "eval cpu s": CPU time of all
+#     threads from that line to the end of the process (/proc/PID/stat at the
+#     line, /usr/bin/time at the end; 10 ms ticks; the end includes freeing
+#     the state space);
 #   - "total s": wall time of the whole process; "peak MiB": its maximum
 #     resident set as /usr/bin/time reports it;
 #   - "floor ns/entry": sweep_floor's plain compressed-column loop doing the
@@ -88,7 +90,7 @@ def timed_run(name, jacobi):
     work = tempfile.mkdtemp(prefix="tarvex-bench-")
     results = os.path.join(work, "results.txt")
     os.mkfifo(results)
-    args = ["/usr/bin/time", "-f", "%M", "-o", os.path.join(work, "rss"),
+    args = ["/usr/bin/time", "-f", "%M %U %S", "-o", os.path.join(work, "rss"),
             os.path.join(build, "tarvex-iss"), "-P", "bench", "-S", "bench", "-E", name,
             "-G", chains + "/", "-s", work + "/", "-o", results, "-v1", "-m", cap]
     if jacobi:
@@ -115,7 +117,7 @@ def timed_run(name, jacobi):
             elif line.startswith("Computing the performance variables"):
                 eval_at = (now, process_cpu(pid))
             elif line.startswith("Finished: "):
-                finished_at = (now, process_cpu(pid))
+                finished_at = now
     os.close(fd)
     err = proc.stderr.read().decode()
     status = proc.wait()
@@ -125,12 +127,13 @@ def timed_run(name, jacobi):
     body = "\n".join(text)
     iterations = int(re.search(r"(?:converged?|divergent) in (\d+) iterations", body).group(1))
     with open(os.path.join(work, "rss")) as f:
-        rss_kib = int(f.read().split()[-1])
+        rss_kib, user, system = f.read().split()[-3:]
     subprocess.run(["rm", "-rf", work])
     per_sweep = (sweeps[-1] - sweeps[0]) / (len(sweeps) - 1)
     return dict(load=c_open, switch=sweeps[0] - c_open - per_sweep, iterations=iterations,
-                sweep=per_sweep, eval=finished_at[0] - eval_at[0],
-                eval_cpu=finished_at[1] - eval_at[1], total=t_end - t0, rss=rss_kib * 1024)
+                sweep=per_sweep, eval=finished_at - eval_at[0],
+                eval_cpu=float(user) + float(system) - eval_at[1], total=t_end - t0,
+                rss=int(rss_kib) * 1024)
 
 header = ("| family | states | entries | method | load s | switch s | iterations | s/sweep "
           "| ns/entry | floor ns/entry | ratio | eval s | eval cpu s | total s | peak MiB | B/entry |")
