@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -232,6 +233,34 @@ TEST(GeneratedChainTest, TheProgramSolvesBothFamilies) {
       EXPECT_EQ(text.find(rewards.names.back()), std::string::npos);
     }
   }
+}
+
+// TARVEX_THREADS reaches the evaluation: one thread or several, the run
+// writes the same results, CSV and plot files.
+TEST(GeneratedChainTest, EvaluationThreadsLeaveTheFilesAsTheyAre) {
+  ScratchDir dir;
+  writeGeneratedChain(ChainFamily::Tandem, 3000, dir.path() + "/", "tandem");
+  std::vector<std::string> outputs;
+  for (const char* threads : {"1", "2", "3"}) {
+    const std::string out = dir.file(std::string("out") + threads);
+    std::filesystem::create_directory(out);
+    const ProgramResult run = runProgram(
+        dir.path(), {"-P", "P", "-S", "S", "-E", "tandem", "-G", dir.path() + "/", "-s", out + "/",
+                     "-o", out + "/results.txt", "-m", "50"},
+        {std::string("TARVEX_THREADS=") + threads});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string files;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) names.insert(entry.path().filename().string());
+    for (const std::string& name : names) {
+      const std::string text = readText(out + "/" + name);
+      files += name + "\n" + (name == "results.txt" ? maskVolatile(text) : text);
+    }
+    outputs.push_back(files);
+  }
+  EXPECT_NE(outputs[0].find("tandem.sor.balance.cdf.splot\n"), std::string::npos);
+  EXPECT_TRUE(outputs[1] == outputs[0]);
+  EXPECT_TRUE(outputs[2] == outputs[0]);
 }
 
 }  // namespace
