@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -171,7 +172,9 @@ class Writer {
   }
 
   // Mean, variance, plot names, both plot files and the CSV block.
-  void rest(int pv, bool complementary, const Evaluation& e) {
+  // `beforeEnd` runs before a plot file that cannot be created ends the run.
+  void rest(int pv, bool complementary, const Evaluation& e,
+            const std::function<void()>& beforeEnd = {}) {
     const char* pvName = level_->getPVName(pv);
     std::fprintf(results_, kMeanLine, e.mean);
     std::fprintf(results_, kVarianceLine, e.variance);
@@ -186,10 +189,11 @@ class Writer {
 
     writeCumulativePlot(solver_, pvName, cdfPath.c_str(), complementary, start_, e.mean,
                         e.variance, static_cast<int>(e.cumulativeX.size()), e.cumulativeX.data(),
-                        e.cumulativeY.data(), results_);
+                        e.cumulativeY.data(), results_, beforeEnd);
     writeProbabilityPlot(solver_, pv, pvName, pdfPath.c_str(), start_, stop_, e.mean, e.variance,
                          expIndex_, static_cast<int>(e.probabilityX.size()),
-                         e.probabilityX.data(), e.probabilityY.data(), results_, csv_);
+                         e.probabilityX.data(), e.probabilityY.data(), results_, csv_,
+                         beforeEnd);
   }
 
  private:
@@ -231,13 +235,19 @@ class ParallelEvaluation {
   }
   ParallelEvaluation(const ParallelEvaluation&) = delete;
   ParallelEvaluation& operator=(const ParallelEvaluation&) = delete;
-  ~ParallelEvaluation() {
+  ~ParallelEvaluation() { stop(); }
+
+  // Lets the workers finish the PV in hand and joins them. The run may end
+  // in the middle (a plot file that cannot be created ends the process), and
+  // must not end with threads still running.
+  void stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
     room_.notify_all();
     for (std::thread& t : threads_) t.join();
+    threads_.clear();
   }
 
   bool started() const { return !threads_.empty(); }
@@ -339,9 +349,10 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
   if (workers > 1) {
     ParallelEvaluation parallel(level, pvs, probabilities, n, complementary, workspaces);
     if (parallel.started()) {
+      const std::function<void()> stopWorkers = [&parallel] { parallel.stop(); };
       for (std::size_t k = 0; k < pvs.size(); ++k) {
         writer.head(pvs[k]);
-        writer.rest(pvs[k], complementary, parallel.wait(k));
+        writer.rest(pvs[k], complementary, parallel.wait(k), stopWorkers);
         parallel.written(k);
       }
       return;

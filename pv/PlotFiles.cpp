@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "pv/CsvBlocks.h"
@@ -100,11 +101,25 @@ unsigned long long xTickInterval(double xmax) {
   return interval;
 }
 
+FILE* createPlotFile(const char* path, FILE* resultsFile, const std::function<void()>& beforeEnd) {
+  FILE* out = std::fopen(path, "w");
+  if (out == nullptr) {
+    if (beforeEnd) beforeEnd();
+    fatal_error(resultsFile, kCannotOpenPlotFile);
+  }
+  return out;
+}
+
 void writeSplotFile(const char* path, const char* title, const BaseStateLevelSolver* solver,
                     const char* pvName, double time, double mean, double variance, int count,
                     const double* xs, const double* ys, FILE* resultsFile) {
-  FILE* out = std::fopen(path, "w");
-  if (out == nullptr) fatal_error(resultsFile, kCannotOpenPlotFile);
+  writeSplotFile(createPlotFile(path, resultsFile), title, solver, pvName, time, mean, variance,
+                 count, xs, ys);
+}
+
+void writeSplotFile(FILE* out, const char* title, const BaseStateLevelSolver* solver,
+                    const char* pvName, double time, double mean, double variance, int count,
+                    const double* xs, const double* ys) {
 
   const double xmax = count > 0 ? unsignedZero(xs[count - 1]) : 0.0;
   const double xmin = count > 0 ? unsignedZero(xs[0]) : 0.0;
@@ -155,17 +170,20 @@ void writeSplotFile(const char* path, const char* title, const BaseStateLevelSol
 
 void writeCumulativePlot(const BaseStateLevelSolver* solver, const char* pvName, const char* path,
                          bool complementary, double time, double mean, double variance, int count,
-                         const double* xs, const double* ys, FILE* resultsFile) {
-  writeSplotFile(path, complementary ? kComplementaryTitle : kCumulativeTitle, solver, pvName, time,
-                 mean, variance, count, xs, ys, resultsFile);
+                         const double* xs, const double* ys, FILE* resultsFile,
+                         const std::function<void()>& beforeEnd) {
+  writeSplotFile(createPlotFile(path, resultsFile, beforeEnd),
+                 complementary ? kComplementaryTitle : kCumulativeTitle, solver, pvName, time, mean,
+                 variance, count, xs, ys);
 }
 
 void writeProbabilityPlot(const BaseStateLevelSolver* solver, int pvIndex, const char* pvName,
                           const char* path, double startTime, double stopTime, double mean,
                           double variance, int dbExpIndex, int count, const double* xs,
-                          const double* ys, FILE* resultsFile, FILE* csvFile) {
-  writeSplotFile(path, kProbabilityTitle, solver, pvName, startTime, mean, variance, count, xs, ys,
-                 resultsFile);
+                          const double* ys, FILE* resultsFile, FILE* csvFile,
+                          const std::function<void()>& beforeEnd) {
+  writeSplotFile(createPlotFile(path, resultsFile, beforeEnd), kProbabilityTitle, solver, pvName,
+                 startTime, mean, variance, count, xs, ys);
   writeCSVFile(csvFile, solver, dbExpIndex, pvIndex, pvName, startTime, stopTime, mean, variance,
                count, xs, ys);
 }
