@@ -4,9 +4,6 @@
 
 namespace {
 
-// A reward of -0.0 belongs to the zero run and must not print as "-0".
-inline double unsignedZero(double x) { return x == 0.0 ? 0.0 : x; }
-
 // The builders read the sorted data through one of these, so that the two
 // layouts share every operation and give the same bits.
 struct SeparateArrays {

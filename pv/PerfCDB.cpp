@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +14,7 @@
 #include "pv/DSort.h"
 #include "pv/DistributionPoints.h"
 #include "pv/PlotFiles.h"
+#include "report/ReportHelpers.h"
 #include "report/SolverDBInfo.h"
 #include "runctl/WorkerThreads.h"
 #include "solver/BaseStateLevelSolver.h"
@@ -35,8 +35,6 @@ constexpr const char* kCdfNameLine = "              (cdf)  :  %s\n";
 constexpr const char* kTimeFormat = "%3.3lf";
 constexpr const char* kPdfSuffix = "pdf.splot";
 constexpr const char* kCdfSuffix = "cdf.splot";
-
-const char* orEmpty(const char* s) { return s != nullptr ? s : ""; }
 
 // Sized for any time, however large.
 std::string timeText(double time) {
@@ -172,9 +170,7 @@ class Writer {
   }
 
   // Mean, variance, plot names, both plot files and the CSV block.
-  // `beforeEnd` runs before a plot file that cannot be created ends the run.
-  void rest(int pv, bool complementary, const Evaluation& e,
-            const std::function<void()>& beforeEnd = {}) {
+  void rest(int pv, bool complementary, const Evaluation& e) {
     const char* pvName = level_->getPVName(pv);
     std::fprintf(results_, kMeanLine, e.mean);
     std::fprintf(results_, kVarianceLine, e.variance);
@@ -189,11 +185,10 @@ class Writer {
 
     writeCumulativePlot(solver_, pvName, cdfPath.c_str(), complementary, start_, e.mean,
                         e.variance, static_cast<int>(e.cumulativeX.size()), e.cumulativeX.data(),
-                        e.cumulativeY.data(), results_, beforeEnd);
+                        e.cumulativeY.data(), results_);
     writeProbabilityPlot(solver_, pv, pvName, pdfPath.c_str(), start_, stop_, e.mean, e.variance,
                          expIndex_, static_cast<int>(e.probabilityX.size()),
-                         e.probabilityX.data(), e.probabilityY.data(), results_, csv_,
-                         beforeEnd);
+                         e.probabilityX.data(), e.probabilityY.data(), results_, csv_);
   }
 
  private:
@@ -212,7 +207,8 @@ class Writer {
 // writes them in PV order as they become ready. Workers run at most a few
 // PVs ahead of the writer, which bounds the memory held by finished PVs.
 // Destruction stops and joins the workers, also when writing ends early
-// through an exception.
+// through an exception (a RunEnd from a plot file that cannot be created):
+// no worker may outlive the data it reads, nor the run.
 class ParallelEvaluation {
  public:
   ParallelEvaluation(BaseStateLevel* level, const std::vector<int>& pvs,
@@ -225,6 +221,9 @@ class ParallelEvaluation {
         complementary_(complementary),
         results_(pvs.size()),
         window_(2 * workspaces.size()) {
+    // Reserved first: a failure to grow the list after a thread has started
+    // would leave a joinable thread behind in an object never destroyed.
+    threads_.reserve(workspaces.size());
     for (auto& work : workspaces) {
       try {
         threads_.emplace_back([this, w = work.get()] { run(*w); });
@@ -237,9 +236,7 @@ class ParallelEvaluation {
   ParallelEvaluation& operator=(const ParallelEvaluation&) = delete;
   ~ParallelEvaluation() { stop(); }
 
-  // Lets the workers finish the PV in hand and joins them. The run may end
-  // in the middle (a plot file that cannot be created ends the process), and
-  // must not end with threads still running.
+  // Lets the workers finish the PV in hand and joins them.
   void stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -349,10 +346,9 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
   if (workers > 1) {
     ParallelEvaluation parallel(level, pvs, probabilities, n, complementary, workspaces);
     if (parallel.started()) {
-      const std::function<void()> stopWorkers = [&parallel] { parallel.stop(); };
       for (std::size_t k = 0; k < pvs.size(); ++k) {
         writer.head(pvs[k]);
-        writer.rest(pvs[k], complementary, parallel.wait(k), stopWorkers);
+        writer.rest(pvs[k], complementary, parallel.wait(k));
         parallel.written(k);
       }
       return;

@@ -10,6 +10,7 @@
 
 #include "BlockTestSupport.h"
 #include "TestChains.h"
+#include "statespace/FlatBlockAccess.h"
 
 namespace blocks {
 namespace {

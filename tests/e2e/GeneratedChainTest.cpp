@@ -12,10 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "ProgramRun.h"
+#include "support/Files.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "support/TextCompare.h"
 #include "bench/ChainFamilies.h"
 
 namespace {
+
+using testsupport::maskVolatile;
+using testsupport::ProgramResult;
+using testsupport::readFile;
+using testsupport::runProgram;
+using testsupport::TempDir;
 
 struct Edge {
   int to;
@@ -88,7 +97,7 @@ bool irreducible(const ReadChain& chain) {
 }
 
 TEST(GeneratedChainTest, BothFamiliesAreIrreducibleWithTheirShape) {
-  ScratchDir dir;
+  TempDir dir;
   for (const ChainFamily family : {ChainFamily::Tandem, ChainFamily::Random}) {
     // 2, 3, 7 and 97 are prime: the tandem has a second queue of capacity 0.
     for (const std::int64_t n : {2, 3, 7, 12, 30, 97, 1000, 4096}) {
@@ -124,13 +133,13 @@ TEST(GeneratedChainTest, BothFamiliesAreIrreducibleWithTheirShape) {
 
 // The same arguments write the same bytes.
 TEST(GeneratedChainTest, FixedSeedsGiveTheSameFiles) {
-  ScratchDir dir;
+  TempDir dir;
   for (const ChainFamily family : {ChainFamily::Tandem, ChainFamily::Random}) {
     writeGeneratedChain(family, 500, dir.path() + "/", "a");
     writeGeneratedChain(family, 500, dir.path() + "/", "b");
     for (const char* suffix : {".arm", ".var", ".pvtype"}) {
-      EXPECT_EQ(readText(dir.file(std::string("a") + suffix)),
-                readText(dir.file(std::string("b") + suffix)))
+      EXPECT_EQ(readFile(dir.file(std::string("a") + suffix)),
+                readFile(dir.file(std::string("b") + suffix)))
           << chainFamilyName(family) << suffix;
     }
   }
@@ -196,7 +205,7 @@ TEST(GeneratedChainTest, TheProgramSolvesBothFamilies) {
   for (const ChainFamily family : {ChainFamily::Tandem, ChainFamily::Random}) {
     const char* name = chainFamilyName(family);
     SCOPED_TRACE(name);
-    ScratchDir dir;
+    TempDir dir;
     const ChainSummary summary = writeGeneratedChain(family, 60, dir.path() + "/", name);
     for (const bool jacobi : {false, true}) {
       std::vector<std::string> args = {"-P", "P", "-S", "S", "-E", name, "-G",
@@ -206,7 +215,7 @@ TEST(GeneratedChainTest, TheProgramSolvesBothFamilies) {
       const ProgramResult run = runProgram(dir.path(), args);
       ASSERT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
-      const std::string text = readText(dir.file("results.txt"));
+      const std::string text = readFile(dir.file("results.txt"));
       EXPECT_NE(text.find("Number of states in process: 60\n"), std::string::npos);
       // The diagonal counts as one element per state.
       const std::string nonzero = std::to_string(summary.entries + summary.states);
@@ -238,7 +247,7 @@ TEST(GeneratedChainTest, TheProgramSolvesBothFamilies) {
 // TARVEX_THREADS reaches the evaluation: one thread or several, the run
 // writes the same results, CSV and plot files.
 TEST(GeneratedChainTest, EvaluationThreadsLeaveTheFilesAsTheyAre) {
-  ScratchDir dir;
+  TempDir dir;
   writeGeneratedChain(ChainFamily::Tandem, 3000, dir.path() + "/", "tandem");
   std::vector<std::string> outputs;
   for (const char* threads : {"1", "2", "3"}) {
@@ -253,7 +262,7 @@ TEST(GeneratedChainTest, EvaluationThreadsLeaveTheFilesAsTheyAre) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(out)) names.insert(entry.path().filename().string());
     for (const std::string& name : names) {
-      const std::string text = readText(out + "/" + name);
+      const std::string text = readFile(out + "/" + name);
       files += name + "\n" + (name == "results.txt" ? maskVolatile(text) : text);
     }
     outputs.push_back(files);

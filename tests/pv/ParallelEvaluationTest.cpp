@@ -14,6 +14,7 @@
 
 #include "pv/PerfCDB.h"
 #include "pv/PvTestSupport.h"
+#include "runctl/RunEnd.h"
 
 namespace {
 
@@ -108,31 +109,40 @@ TEST_F(ParallelEvaluationTest, EveryThreadCountWritesTheSameBytes) {
 }
 
 // The cumulative plot of the third type-3 PV cannot be created (a directory
-// stands in its place): on three threads as on one, the results file ends
-// with that PV's lines and the fatal message, and the plot files of the two
-// PVs before it are written in full.
+// stands in its place): on three threads as on one, the run ends with the
+// fatal message after that PV's lines, the plot files of the two PVs before
+// it are written in full, and the workers are stopped and joined before the
+// RunEnd leaves perfcdb (every PV traversal they held is handed back, and a
+// worker left running would read the level after it is gone).
 TEST_F(ParallelEvaluationTest, AnUnwritablePlotFileEndsTheRunAtTheSamePoint) {
   std::map<int, std::string> texts;
   std::map<int, std::map<std::string, std::string>> files;
   for (const int threads : {1, 3}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
     const std::string directory = dir.file("fail" + std::to_string(threads)) + "/";
     std::filesystem::create_directories(directory + "Exp1.sor.signed.cdf.splot");
     const std::string resultsPath = dir.file("fail" + std::to_string(threads) + ".txt");
-    EXPECT_EXIT(
-        {
-          pvtest::NamesOnlySolver solver(&level, "sor", directory);
-          FILE* results = std::fopen(resultsPath.c_str(), "w");
-          perfcdb(&level, &solver, p.data(), results, nullptr, 0, -1, -1.0, -1.0, 0, false,
-                  STEADY_STATE_REWARD, "", 0, threads);
-        },
-        ::testing::ExitedWithCode(1), "");
+    pvtest::NamesOnlySolver solver(&level, "sor", directory);
+    FILE* results = std::fopen(resultsPath.c_str(), "w");
+    ASSERT_NE(results, nullptr);
+    try {
+      perfcdb(&level, &solver, p.data(), results, nullptr, 0, -1, -1.0, -1.0, 0, false,
+              STEADY_STATE_REWARD, "", 0, threads);
+      ADD_FAILURE() << "the run went on without its plot file";
+    } catch (const RunEnd& end) {
+      EXPECT_EQ(end.stream, results);
+      EXPECT_EQ(end.status, 1);
+      EXPECT_EQ(end.text,
+                "plot_pdf: cannot open plot file\n"
+                "fatal_error: program is being terminated\n");
+    }
+    EXPECT_EQ(level.outstanding, 0);
+    std::fclose(results);
     texts[threads] = readFile(resultsPath);
     files[threads] = filesIn(directory);
   }
   EXPECT_EQ(texts[3], texts[1]);
-  const std::string ending = "              (cdf)  :  Exp1.sor.signed.cdf.splot\n"
-                             "plot_pdf: cannot open plot file\n"
-                             "fatal_error: program is being terminated\n";
+  const std::string ending = "              (cdf)  :  Exp1.sor.signed.cdf.splot\n";
   ASSERT_GE(texts[1].size(), ending.size());
   EXPECT_EQ(texts[1].substr(texts[1].size() - ending.size()), ending);
   EXPECT_EQ(files[1].size(), 4u);

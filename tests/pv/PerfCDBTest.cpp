@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pv/PvTestSupport.h"
+#include "runctl/RunEnd.h"
 #include "statespace/FlatStateLevel.h"
 
 namespace {
@@ -171,25 +172,27 @@ TEST_F(PerfCDBTest, ComplementaryPlotKeepsTheCdfName) {
   EXPECT_NE(text.find("New Points\n0, 0.615384615384615\n1, "), std::string::npos);
 }
 
-// The results file keeps the variable's lines, then the fatal message.
+// The run ends with the fatal message for the results file, after the
+// variable's lines already written there.
 TEST_F(PerfCDBTest, UnwritablePlotFileEndsTheRun) {
+  delete[] solver.solver_path;
+  solver.solver_path = strDup("/nonexistent-pv-test-dir/");
+  try {
+    perfcdb(&level, &solver, kThreeStateVector, results, nullptr, 0, -1, -1.0, -1.0, 0, false,
+            STEADY_STATE_REWARD, "", 0);
+    FAIL() << "the run went on without its plot file";
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.stream, results);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.text,
+              "plot_pdf: cannot open plot file\n"
+              "fatal_error: program is being terminated\n");
+  }
   std::fclose(results);
   std::fclose(csv);
-  const std::string resultsFile = resultsPath;
-  EXPECT_EXIT(
-      {
-        delete[] solver.solver_path;
-        solver.solver_path = strDup("/nonexistent-pv-test-dir/");
-        FILE* out = std::fopen(resultsFile.c_str(), "w");
-        perfcdb(&level, &solver, kThreeStateVector, out, nullptr, 0, -1, -1.0, -1.0, 0, false,
-                STEADY_STATE_REWARD, "", 0);
-      },
-      ::testing::ExitedWithCode(1), "");
-  const std::string text = readFile(resultsFile);
+  const std::string text = readFile(resultsPath);
   EXPECT_EQ(text.substr(0, 80), kSeparator + "\nP");
-  const std::string ending = "              (cdf)  :  Exp1.sor.busy.cdf.splot\n"
-                             "plot_pdf: cannot open plot file\n"
-                             "fatal_error: program is being terminated\n";
+  const std::string ending = "              (cdf)  :  Exp1.sor.busy.cdf.splot\n";
   ASSERT_GE(text.size(), ending.size());
   EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
 }

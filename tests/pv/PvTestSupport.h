@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -148,7 +149,7 @@ class NamesOnlySolver final : public BaseStateLevelSolver {
     output_enabled = true;
     output_file = std::tmpfile();
   }
-  bool solve() override { return true; }
+  IterationOutcome solve() override { return IterationOutcome::Converged; }
   void ShowCmdLineOptions() override {}
 
  private:
@@ -164,7 +165,10 @@ class TempDir {
  public:
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "pv_test.XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot create a temporary directory from " + pattern);
+    }
+    path_ = pattern;
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

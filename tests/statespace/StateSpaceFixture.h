@@ -1,8 +1,10 @@
 // Helpers for the state-space tests: a scratch directory of state-space
-// files, and running code that may end the process in a forked child whose
-// exit status and output streams are captured.
+// files, catching the RunEnd that ends a run, and running code that changes
+// the process itself in a forked child whose exit status and output streams
+// are captured.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 
-#include <gtest/gtest.h>
+#include "runctl/RunEnd.h"
 
 // A fresh directory under the system's temporary directory, removed again
 // at the end of the test.
@@ -100,4 +103,71 @@ inline ChildOutcome runInChild(const std::function<void()>& body) {
   std::fclose(out);
   std::fclose(err);
   return outcome;
+}
+
+// How a body ended: the RunEnd it threw, if any, and what it wrote to the
+// standard streams itself (nothing, when the library leaves all writing of
+// its last message to the entry point).
+struct RunEndOutcome {
+  bool ended = false;  // a RunEnd was thrown
+  std::FILE* stream = nullptr;
+  std::string text;
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline RunEndOutcome catchRunEnd(const std::function<void()>& body) {
+  RunEndOutcome outcome;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  try {
+    body();
+  } catch (const RunEnd& end) {
+    outcome.ended = true;
+    outcome.stream = end.stream;
+    outcome.text = end.text;
+    outcome.status = end.status;
+  } catch (...) {
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    throw;
+  }
+  outcome.out = testing::internal::GetCapturedStdout();
+  outcome.err = testing::internal::GetCapturedStderr();
+  return outcome;
+}
+
+// Runs `release` when the scope is left, also by a RunEnd: what a body
+// allocated through the state level goes back to it.
+class Release {
+ public:
+  explicit Release(std::function<void()> release) : release_(std::move(release)) {}
+  ~Release() { release_(); }
+  Release(const Release&) = delete;
+  Release& operator=(const Release&) = delete;
+
+ private:
+  std::function<void()> release_;
+};
+
+// Which standard stream a message belongs on, for tables of expected ends.
+enum class To { Out, Err };
+
+inline std::FILE* streamOf(To to) { return to == To::Out ? stdout : stderr; }
+
+inline std::string streamName(std::FILE* stream) {
+  if (stream == stdout) return "stdout";
+  if (stream == stderr) return "stderr";
+  return stream == nullptr ? "none" : "another stream";
+}
+
+// The run ended with `text` on `to` and status 1, and nothing else was written.
+inline void expectRunEnd(const RunEndOutcome& outcome, To to, const std::string& text) {
+  EXPECT_TRUE(outcome.ended);
+  EXPECT_EQ(streamName(outcome.stream), streamName(streamOf(to)));
+  EXPECT_EQ(outcome.text, text);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
 }

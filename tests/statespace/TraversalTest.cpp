@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "StateSpaceFixture.h"
-#include "statespace/FlatStateLevel.h"
+#include "statespace/FlatLineTraversal.h"
 
 namespace {
 
