@@ -14,11 +14,13 @@
 
 #include "pv/PerfCDB.h"
 #include "pv/PvTestSupport.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 #include "runctl/RunEnd.h"
 
 namespace {
 
-using pvtest::readFile;
+using testsupport::readFile;
 
 constexpr int kStates = 5003;
 
@@ -85,7 +87,7 @@ class ParallelEvaluationTest : public ::testing::Test {
     return filesIn(directory);
   }
 
-  pvtest::TempDir dir;
+  testsupport::TempDir dir;
   pvtest::PVListStateLevel level{kStates, variables()};
   std::vector<double> p = probabilities();
 };
