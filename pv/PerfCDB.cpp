@@ -3,8 +3,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "pv/DSort.h"
+#include "pv/DistributionPoints.h"
 #include "pv/PlotFiles.h"
 #include "report/ReportHelpers.h"
 #include "report/SolverDBInfo.h"
@@ -93,7 +95,7 @@ class PVTraversal {
 void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* probabilities,
              FILE* resultsFile, FILE* csvFile, int initArg1, int /*distArg*/, double startTime,
              double stopTime, int initArg2, bool complementary, RewardType rewardType,
-             const char* dbEntity, int dbExpIndex) {
+             const char* dbEntity, int dbExpIndex, std::vector<VariableSummary>* summaries) {
   initPV(dbEntity, dbExpIndex, level, solver->experiment_name, initArg1, initArg2);
 
   const int n = level->getNumberOfStates();
@@ -155,5 +157,13 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
     }
     gen_pdf_db(level, solver, i, pdfPath.c_str(), p, v, startTime, stopTime, mean, variance,
                dbExpIndex, resultsFile, csvFile, xs.get(), ys.get());
+    if (summaries != nullptr) {
+      // The same builder on the same sorted arrays: the points of the CSV block.
+      const int count = probabilityPoints(n, p, v, xs.get(), ys.get());
+      VariableSummary summary{pvName, mean, variance, {}};
+      summary.points.reserve(static_cast<std::size_t>(count));
+      for (int k = 0; k < count; ++k) summary.points.emplace_back(xs[k], ys[k]);
+      summaries->push_back(std::move(summary));
+    }
   }
 }
