@@ -15,6 +15,14 @@ struct PredecessorLists {
   std::vector<int> predecessors;
 };
 
+// Whether every state reaches `target`: a search backwards from it over the
+// predecessor lists. When it does, the chain has exactly one closed class
+// (the one of `target`): every closed class reaches it, so contains it. The
+// search keeps one byte per state and reads each list once, so it costs
+// about one sweep; the component search below is bound by memory latency
+// and costs several times more.
+bool everyStateReaches(int n, const PredecessorLists& graph, int target);
+
 // The size of every closed class, in the order of their smallest state.
 // Strongly connected components by Tarjan's method with an explicit stack
 // (no recursion, so a long path of states cannot overflow the call stack);

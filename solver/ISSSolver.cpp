@@ -118,7 +118,7 @@ IterationOutcome ISSSolver::solve() {
     writeExport("absorbing-state", 0, {});
     return IterationOutcome::AbsorbingState;
   }
-  const std::vector<int> closed = closed_class_sizes();
+  const std::vector<int> closed = reducible_class_sizes();
   if (closed.size() > 1) {
     std::string sizes;
     for (std::size_t c = 0; c < closed.size() && c < kListedClasses; ++c) {

@@ -52,9 +52,10 @@ class ISSSolver : public BaseStateLevelSolver {
 
   // The common usage lines and the driver's own line.
   static std::string fullUsageText();
-  // The size of each closed class of the chain (one pass over all entries
-  // to collect predecessors, then linear-time components).
-  std::vector<int> closed_class_sizes();
+  // The sizes of the chain's closed classes when it has two or more; empty
+  // when it has one. Two passes over all entries collect the predecessor
+  // lists; then linear-time searches (ClosedClasses.h).
+  std::vector<int> reducible_class_sizes();
   // max_i |(pi Q)_i| of the current vector: one pass over all entries, with
   // q_ii taken as minus the row's off-diagonal sum, as the sweeps use it.
   double residual();

@@ -242,17 +242,32 @@ TEST_F(CommandLineTest, ReducibleChainIsRefused) {
   EXPECT_TRUE(doc["variables"].empty());
 }
 
-// States 1 and 2 are transient and lead into the closed class {3, 4}:
-// pi = (0, 0, 2/3, 1/3) by balance (1 * pi3 = 2 * pi4).
+// Transient states that all lead into one closed class are solved; they end
+// with probability 0. In both chains the closed class is a pair with rates 1
+// out of its first state and 2 out of its second: 2/3 and 1/3 by balance.
 TEST_F(CommandLineTest, TransientStatesIntoOneClosedClassAreSolved) {
-  writeFile(at("ssg/tail.arm"), "1 4\n1 2 1.0 0\n2 3 1.0 0\n3 4 1.0 0\n4 3 2.0 0\n");
+  struct Case {
+    const char* arm;
+    const char* occupancy;
+  };
+  const std::vector<Case> cases = {
+      // 1 -> 2 -> {3, 4}: the class holds the last state.
+      {"1 4\n1 2 1.0 0\n2 3 1.0 0\n3 4 1.0 0\n4 3 2.0 0\n",
+       "0, 0.000000\n1, 0.000000\n2, 0.666667\n3, 0.333333\n"},
+      // 1 -> {2, 3} <- 4 <- 5: neither the first nor the last state is in it.
+      {"1 5\n1 2 1.0 0\n2 3 1.0 0\n3 2 2.0 0\n4 3 1.0 0\n5 4 1.0 0\n",
+       "0, 0.000000\n1, 0.666667\n2, 0.333333\n3, 0.000000\n4, 0.000000\n"},
+  };
   writeFile(at("ssg/tail.var"), "up\n3 1 0\n");
   writeFile(at("ssg/tail.pvtype"), "Version:1\nNumPV:1\nName:up\nType:3\nNumTimes:0\n");
-  const ProgramResult r = run(required("tail") + Words{"-o", "results.txt", "-O", "occ.txt"});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(contains(readFile(at("results.txt")), "Solution converged in "));
-  EXPECT_TRUE(contains(readFile(at("occ.txt")),
-                       "0, 0.000000\n1, 0.000000\n2, 0.666667\n3, 0.333333\n"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arm);
+    writeFile(at("ssg/tail.arm"), c.arm);
+    const ProgramResult r = run(required("tail") + Words{"-o", "results.txt", "-O", "occ.txt"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(readFile(at("results.txt")), "Solution converged in "));
+    EXPECT_TRUE(contains(readFile(at("occ.txt")), c.occupancy));
+  }
 }
 
 std::string printed(const char* format, double x) {

@@ -46,6 +46,27 @@ TEST(ClosedClassesTest, SizesOfTheClassesNoTransitionLeaves) {
   }
 }
 
+TEST(ClosedClassesTest, EveryStateReachesTheTarget) {
+  struct Case {
+    const char* what;
+    int n;
+    std::vector<std::pair<int, int>> transitions;
+    int target;
+    bool reached;
+  };
+  const std::vector<Case> cases = {
+      {"cycle", 3, {{0, 1}, {1, 2}, {2, 0}}, 0, true},
+      {"transient first state, target in the closed class", 3, {{0, 1}, {1, 2}, {2, 1}}, 2, true},
+      {"target transient", 3, {{0, 1}, {1, 2}, {2, 1}}, 0, false},
+      {"two pairs", 4, {{0, 1}, {1, 0}, {2, 3}, {3, 2}}, 3, false},
+      {"target outside the chain", 2, {{0, 1}, {1, 0}}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(everyStateReaches(c.n, graphOf(c.n, c.transitions), c.target), c.reached);
+  }
+}
+
 // A path of 300000 states into a final pair: a recursive search would be
 // 300000 calls deep.
 TEST(ClosedClassesTest, LongPathNeedsNoDeepCallStack) {
