@@ -1,12 +1,9 @@
 #include "solver/ISSSolver.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -15,11 +12,8 @@
 #include "report/Banner.h"
 #include "report/ReportHelpers.h"
 #include "report/SolverDBInfo.h"
-#include "runctl/OptionScan.h"
 #include "report/RunProgress.h"
 #include "solver/IterationOptions.h"
-#include "solver/PortPow.h"
-#include "statespace/FlatLineTraversal.h"
 
 namespace {
 
@@ -35,7 +29,7 @@ constexpr const char* kMethodUsage =
     "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n";
 constexpr const char* kReducibleFormat =
     "ERROR: Iterative steady state solver does not support Markov chains with more than one "
-    "closed class: this chain has %zu closed classes, of %s states.\n";
+    "closed class: this chain has %zu closed classes, of %s.\n";
 // Sizes listed in the message before the rest is summed up.
 constexpr std::size_t kListedClasses = 10;
 // Shown on the debug file's "output" line when the results go to standard output.
@@ -120,16 +114,18 @@ IterationOutcome ISSSolver::solve() {
   }
   const std::vector<int> closed = reducible_class_sizes();
   if (closed.size() > 1) {
+    const std::size_t listed = std::min(closed.size(), kListedClasses);
     std::string sizes;
-    for (std::size_t c = 0; c < closed.size() && c < kListedClasses; ++c) {
+    for (std::size_t c = 0; c < listed; ++c) {
       if (c > 0) sizes += c + 1 == closed.size() ? " and " : ", ";
       sizes += std::to_string(closed[c]);
     }
-    if (closed.size() > kListedClasses) {
+    sizes += " states";
+    if (closed.size() > listed) {
       long rest = 0;
-      for (std::size_t c = kListedClasses; c < closed.size(); ++c) rest += closed[c];
-      sizes += " and " + std::to_string(closed.size() - kListedClasses) + " more classes of " +
-               std::to_string(rest) + " in all,";
+      for (std::size_t c = listed; c < closed.size(); ++c) rest += closed[c];
+      sizes += " and " + std::to_string(closed.size() - listed) + " more with " +
+               std::to_string(rest) + " states in all";
     }
     const int length = std::snprintf(nullptr, 0, kReducibleFormat, closed.size(), sizes.c_str());
     std::string message(static_cast<std::size_t>(length), '\0');

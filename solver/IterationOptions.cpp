@@ -1,7 +1,7 @@
 #include "solver/IterationOptions.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -46,7 +46,6 @@ std::string digitsHint(const char* word) {
 bool wholeInt(const char* word, int& value) {
   if (!startsLikeANumber(word)) return false;
   char* end = nullptr;
-  errno = 0;
   const long long number = std::strtoll(word, &end, 10);
   if (*end != '\0') return false;
   value = static_cast<int>(std::clamp<long long>(number, INT_MIN, INT_MAX));

@@ -240,6 +240,19 @@ TEST_F(CommandLineTest, ReducibleChainIsRefused) {
   const nlohmann::json doc = nlohmann::json::parse(readFile(at("run.json")));
   EXPECT_EQ(doc["outcome"], "reducible");
   EXPECT_TRUE(doc["variables"].empty());
+
+  // Twelve pairs: ten sizes are listed, the rest summed up.
+  std::string arm = "1 24\n";
+  for (int i = 1; i < 24; i += 2) {
+    arm += std::to_string(i) + " " + std::to_string(i + 1) + " 1.0 0\n";
+    arm += std::to_string(i + 1) + " " + std::to_string(i) + " 1.0 0\n";
+  }
+  writeFile(at("ssg/pairs.arm"), arm);
+  const ProgramResult many = run(required("pairs") + Words{"-o", "results.txt"});
+  EXPECT_EQ(many.status, 1);
+  EXPECT_TRUE(contains(many.out, "this chain has 12 closed classes, of 2, 2, 2, 2, 2, 2, 2, 2, "
+                                 "2, 2 states and 2 more with 4 states in all.\n"))
+      << many.out;
 }
 
 // Transient states that all lead into one closed class are solved; they end
