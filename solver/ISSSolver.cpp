@@ -39,13 +39,16 @@ constexpr const char* kStandardOutputName = "(standard output)";
 
 ISSSolver::ISSSolver(BaseStateLevel* level, int argc, char** argv, const char* name,
                      const char* long_title)
-    : BaseStateLevelSolver(level, name, argc, argv), title(strDup(long_title)) {
+    : BaseStateLevelSolver(level, name, argc, argv) {
   method_usage = kMethodUsage;
+  // Read first: a refused value throws, and this class's destructor would
+  // not run to release anything allocated before.
   const IterationOptions options = readIterationOptions(argc, argv);
   accuracy = options.accuracy;
   weight = options.weight;
   maxiter = options.maxiter;
   complementary_cdf = options.complementary_cdf;
+  title = strDup(long_title);
 }
 
 std::string ISSSolver::fullUsageText() {
