@@ -59,7 +59,8 @@ constexpr const char* kHelp =
     "  --version         the program's name and version\n"
     "\n"
     "Exit status: 0 when the run ends (also without convergence: see the results),\n"
-    "1 when the command line, the input or the chain is refused.\n";
+    "1 when the command line, the input or the chain is refused, or an output file\n"
+    "cannot be written.\n";
 
 std::string usageWithReason(const std::string& reason) {
   return "tarvex-iss: " + reason + "\n" + ISSSolver::fullUsageText();
