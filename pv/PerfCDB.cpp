@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pv/DSort.h"
@@ -315,16 +316,17 @@ class ParallelEvaluation {
 void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* probabilities,
              FILE* resultsFile, FILE* csvFile, int initArg1, int distArg, double startTime,
              double stopTime, int initArg2, bool complementary, RewardType rewardType,
-             const char* dbEntity, int dbExpIndex) {
+             const char* dbEntity, int dbExpIndex, std::vector<VariableSummary>* summaries) {
   perfcdb(level, solver, probabilities, resultsFile, csvFile, initArg1, distArg, startTime,
           stopTime, initArg2, complementary, rewardType, dbEntity, dbExpIndex,
-          workerThreadCount());
+          workerThreadCount(), summaries);
 }
 
 void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* probabilities,
              FILE* resultsFile, FILE* csvFile, int initArg1, int /*distArg*/, double startTime,
              double stopTime, int initArg2, bool complementary, RewardType rewardType,
-             const char* dbEntity, int dbExpIndex, int threads) {
+             const char* dbEntity, int dbExpIndex, int threads,
+             std::vector<VariableSummary>* summaries) {
   initPV(dbEntity, dbExpIndex, level, solver->experiment_name, initArg1, initArg2);
 
   const int n = level->getNumberOfStates();
@@ -342,13 +344,25 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
     workspaces.push_back(std::make_unique<Workspace>(level, size));
   }
   Writer writer(level, solver, resultsFile, csvFile, startTime, stopTime, dbExpIndex);
+  // The export file takes the points of the CSV block, in PV order.
+  auto summarise = [&](int pv, const Evaluation& e) {
+    if (summaries == nullptr) return;
+    VariableSummary summary{level->getPVName(pv), e.mean, e.variance, {}};
+    summary.points.reserve(e.probabilityX.size());
+    for (std::size_t k = 0; k < e.probabilityX.size(); ++k) {
+      summary.points.emplace_back(e.probabilityX[k], e.probabilityY[k]);
+    }
+    summaries->push_back(std::move(summary));
+  };
 
   if (workers > 1) {
     ParallelEvaluation parallel(level, pvs, probabilities, n, complementary, workspaces);
     if (parallel.started()) {
       for (std::size_t k = 0; k < pvs.size(); ++k) {
         writer.head(pvs[k]);
-        writer.rest(pvs[k], complementary, parallel.wait(k));
+        const Evaluation& e = parallel.wait(k);
+        writer.rest(pvs[k], complementary, e);
+        summarise(pvs[k], e);
         parallel.written(k);
       }
       return;
@@ -360,5 +374,6 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
     Evaluation e;
     evaluate(level, pv, probabilities, n, complementary, *workspaces.front(), e);
     writer.rest(pv, complementary, e);
+    summarise(pv, e);
   }
 }

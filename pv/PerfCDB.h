@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
+
+#include "report/JsonExport.h"
 
 class BaseStateLevel;
 class BaseStateLevelSolver;
@@ -15,10 +18,13 @@ enum RewardType : int {
   ALL_REWARDS = 4,
 };
 
+// With `summaries`, each evaluated PV's name, mean, variance and
+// (x, P(X = x)) points are appended there as well (for the export file).
 void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* probabilities,
              FILE* resultsFile, FILE* csvFile, int initArg1, int distArg, double startTime,
              double stopTime, int initArg2, bool complementary, RewardType rewardType,
-             const char* dbEntity, int dbExpIndex);
+             const char* dbEntity, int dbExpIndex,
+             std::vector<VariableSummary>* summaries = nullptr);
 
 // The same with a given number of threads for the evaluation (the form above
 // takes workerThreadCount()). The PVs' mean, variance and distribution are
@@ -28,7 +34,8 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
 void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* probabilities,
              FILE* resultsFile, FILE* csvFile, int initArg1, int distArg, double startTime,
              double stopTime, int initArg2, bool complementary, RewardType rewardType,
-             const char* dbEntity, int dbExpIndex, int threads);
+             const char* dbEntity, int dbExpIndex, int threads,
+             std::vector<VariableSummary>* summaries = nullptr);
 
 // Every state in which some PV has a non-zero reward component, once each,
 // in order of discovery. The caller owns `states` and `marked` (delete[]).

@@ -7,6 +7,8 @@
 #include <new>
 #include <unistd.h>
 
+#include "report/RunProgress.h"
+#include "runctl/CommandLineCheck.h"
 #include "runctl/RunEnd.h"
 #include "solver/BaseStateLevelSolver.h"
 #include "statespace/BaseStateLevel.h"
@@ -18,9 +20,16 @@ namespace {
 // must not count them.
 BaseStateLevel* level = nullptr;
 BaseStateLevelSolver* solver = nullptr;
+// Owns the words it completed (-s dir → dir/) for as long as argv is read.
+CommandLineCheck* check = nullptr;
 
 int run(int argc, char** argv) {
+  // Refuses a misread command line before the state space is loaded.
+  check = new CommandLineCheck(argc, argv, stderr);
+  if (isatty(STDERR_FILENO) != 0) runProgress().showOn(stderr);
+  runProgress().enter(RunPhase::Loading);
   level = BaseStateLevel::createStateLevelObject(argc, argv);
+  runProgress().clear();
   optind = 0;
   solver = BaseStateLevelSolver::createStateLevelSolver(level, argc, argv);
   solver->initialize();
@@ -30,7 +39,12 @@ int run(int argc, char** argv) {
   solver = nullptr;
   delete level;
   level = nullptr;
-  return outcome == IterationOutcome::AbsorbingState ? 1 : 0;
+  delete check;
+  check = nullptr;
+  runProgress().finish();
+  const bool refused =
+      outcome == IterationOutcome::AbsorbingState || outcome == IterationOutcome::ReducibleChain;
+  return refused ? 1 : 0;
 }
 
 // Failures that the library reports by the standard exceptions get their texts here.
@@ -53,6 +67,7 @@ int main(int argc, char** argv) {
   try {
     return runReportingFailures(argc, argv);
   } catch (const RunEnd& end) {
+    runProgress().finish();
     fwrite(end.text.data(), 1, end.text.size(), end.stream);
     fflush(end.stream);
     // Standard error stays open for whatever the exit itself reports.

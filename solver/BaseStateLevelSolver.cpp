@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kCommonOptions = "D:P:G:S:s:E:d:o:v::K:O:";
+constexpr const char* kCommonOptions = "D:P:G:S:s:E:d:o:v::K:O:x:";
 
 constexpr const char* kCommonUsage =
     "Options:\n"
@@ -113,6 +113,9 @@ BaseStateLevelSolver::BaseStateLevelSolver(BaseStateLevel* level, const char* na
         state_prob_enabled = true;
         replaceCopy(state_prob_filename, value);
         break;
+      case 'x':
+        replaceCopy(export_filename, value);
+        break;
       default:
         break;  // another component's letter
     }
@@ -137,6 +140,9 @@ void BaseStateLevelSolver::initialize() {
     output_file = stdout;
     csv_file = nullptr;
   }
+  if (export_filename != nullptr) {
+    export_file = openForWriting(export_filename, "can't open export file");
+  }
   initializeDatabaseData();
 }
 
@@ -153,7 +159,8 @@ BaseStateLevelSolver::~BaseStateLevelSolver() {
   // Only a solver that was initialized has a run to close.
   if (output_file != nullptr) fprintf(output_file, "Finished: %s\n", getAsciiTime());
   for (char* s : {solver_name, ssg_path, solver_path, project_name, study_name, experiment_name,
-                  debug_filename, output_filename, csv_filename, state_prob_filename}) {
+                  debug_filename, output_filename, csv_filename, state_prob_filename,
+                  export_filename}) {
     delete[] s;
   }
   free(db_info);
@@ -163,11 +170,14 @@ BaseStateLevelSolver::~BaseStateLevelSolver() {
     if (csv_file != nullptr) fclose(csv_file);
   }
   if (state_prob_enabled && state_prob_file != nullptr) fclose(state_prob_file);
+  if (export_file != nullptr) fclose(export_file);
 }
 
 void BaseStateLevelSolver::ShowCommonCmdLineOptions(const char* /*name*/) {
   fputs(kCommonUsage, stderr);
 }
+
+const char* BaseStateLevelSolver::commonUsageText() { return kCommonUsage; }
 
 std::string BaseStateLevelSolver::usageText() const {
   return std::string(kCommonUsage) + (method_usage != nullptr ? method_usage : "");

@@ -26,6 +26,8 @@ class BaseStateLevelSolver {
   void ShowCommonCmdLineOptions(const char* name);
   // The full usage text: the common lines, then the method's own line.
   std::string usageText() const;
+  // The common lines alone.
+  static const char* commonUsageText();
   void initializeDatabaseData();
   static double comp_eps();
 
@@ -55,6 +57,9 @@ class BaseStateLevelSolver {
   FILE* csv_file = nullptr;
   FILE* debug_file = nullptr;
   FILE* state_prob_file = nullptr;
+  // -x: the JSON record of the run, opened with the other outputs.
+  char* export_filename = nullptr;
+  FILE* export_file = nullptr;
   double user_time = 0;
   double system_time = 0;
   SolverDBInfo* db_info = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "report/RunProgress.h"
 #include "solver/ISSSolver.h"
 
 namespace {
@@ -23,11 +24,12 @@ bool continueSweeping(const SweepRecord& record, double accuracy, int maxiter) {
   return record.max_diff > accuracy && record.iterations < maxiter;
 }
 
-IterationOutcome decideOutcome(const SweepRecord& record, double accuracy, int maxiter) {
+IterationOutcome decideOutcome(const SweepRecord& record, double accuracy) {
   if (!(record.non_finite_guard == 0)) return IterationOutcome::Divergent;
-  if (record.iterations == maxiter && record.max_diff > accuracy) {
-    return IterationOutcome::IterationLimit;
-  }
+  // Only a last sweep that changed no component by more than the accuracy
+  // is converged, whatever ended the loop: a limit of 0 or below stops after
+  // one sweep, and that sweep is rarely the last one needed.
+  if (record.max_diff > accuracy) return IterationOutcome::IterationLimit;
   if (record.divergence_norm >= kDivergenceNorm) return IterationOutcome::Divergent;
   return IterationOutcome::Converged;
 }
@@ -41,11 +43,18 @@ void ISSSolver::perform_measured_sweep() {
 
 void ISSSolver::iterate() {
   iterations = 0;
+  recent_count = 0;
   double previous_difference = kInitialPreviousDifference;
   for (;;) {
     perform_measured_sweep();
     ++iterations;
+    recent_diffs[recent_count++ % recent_diffs.size()] = max_diff;
+    if (recent_count == 2 * static_cast<int>(recent_diffs.size())) {
+      recent_count = static_cast<int>(recent_diffs.size());  // same slots, no overflow
+    }
+    runProgress().iteration(iterations, max_diff, accuracy);
     if (verbosity > 0 && iterations % verbosity == 0) {
+      runProgress().clear();
       fprintf(output_file, "Iteration number %d completed.\nMaximum Difference = %e\n",
               iterations, max_diff);
       fflush(output_file);
@@ -73,7 +82,7 @@ SweepRecord ISSSolver::record() const {
   return SweepRecord{iterations, max_diff, divergence_norm, non_finite_guard};
 }
 
-IterationOutcome ISSSolver::outcome() const { return decideOutcome(record(), accuracy, maxiter); }
+IterationOutcome ISSSolver::outcome() const { return decideOutcome(record(), accuracy); }
 
 double ISSSolver::vnorm() {
   double norm = kVnormFloor;

@@ -15,6 +15,7 @@ struct SweepRecord {
 // changed some component by more than the accuracy and the limit is not reached.
 bool continueSweeping(const SweepRecord& record, double accuracy, int maxiter);
 
-// The meaning of the end: a non-finite iterate first, then the iteration
-// limit, then a norm that grew to 1.7e300, otherwise convergence.
-IterationOutcome decideOutcome(const SweepRecord& record, double accuracy, int maxiter);
+// The meaning of the end: a non-finite iterate first, then a last change
+// still above the accuracy (the iteration limit ended the loop), then a norm
+// that grew to 1.7e300, otherwise convergence.
+IterationOutcome decideOutcome(const SweepRecord& record, double accuracy);

@@ -1,23 +1,21 @@
 #include "solver/ISSSolver.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <optional>
+#include <string>
+#include <unistd.h>
+#include <utility>
 
 #include "pv/PerfCDB.h"
 #include "report/Banner.h"
 #include "report/ReportHelpers.h"
 #include "report/SolverDBInfo.h"
-#include "runctl/OptionScan.h"
-#include "solver/PortPow.h"
+#include "report/RunProgress.h"
+#include "solver/IterationOptions.h"
 
 namespace {
-
-constexpr const char* kIterativeOptions = "a:w:m:c";
 
 constexpr double kAbsorbingThreshold = 1e-11;
 
@@ -27,6 +25,13 @@ constexpr const char* kAbsorbingMessage =
 constexpr const char* kNotConvergedFormat = "Solution did not converge in %ld iterations.\n";
 constexpr const char* kDivergentFormat = "Solution is divergent in %ld iterations.\n";
 constexpr const char* kConvergedFormat = "Solution converged in %ld iterations.\n";
+constexpr const char* kMethodUsage =
+    "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n";
+constexpr const char* kReducibleFormat =
+    "ERROR: Iterative steady state solver does not support Markov chains with more than one "
+    "closed class: this chain has %zu closed classes, of %s.\n";
+// Sizes listed in the message before the rest is summed up.
+constexpr std::size_t kListedClasses = 10;
 // Shown on the debug file's "output" line when the results go to standard output.
 constexpr const char* kStandardOutputName = "(standard output)";
 
@@ -34,31 +39,20 @@ constexpr const char* kStandardOutputName = "(standard output)";
 
 ISSSolver::ISSSolver(BaseStateLevel* level, int argc, char** argv, const char* name,
                      const char* long_title)
-    : BaseStateLevelSolver(level, name, argc, argv), title(strDup(long_title)) {
-  method_usage = "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n";
-  scanOptions(argc, argv, kIterativeOptions, [this](int letter, const char* value) {
-    switch (letter) {
-      case 'a':
-        // A short integer; a value without a number keeps the default.
-        if (const std::optional<int> number = clampedInt(value)) {
-          const int digits = std::clamp(*number, SHRT_MIN, SHRT_MAX);
-          accuracy = port_pow(10.0, -digits);
-        }
-        break;
-      case 'w':
-        weight = atof(value);
-        break;
-      case 'm':
-        maxiter = clampedInt(value).value_or(0);
-        break;
-      case 'c':
-        complementary_cdf = true;
-        break;
-      default:
-        break;  // another component's letter
-    }
-    return true;
-  });
+    : BaseStateLevelSolver(level, name, argc, argv) {
+  method_usage = kMethodUsage;
+  // Read first: a refused value throws, and this class's destructor would
+  // not run to release anything allocated before.
+  const IterationOptions options = readIterationOptions(argc, argv);
+  accuracy = options.accuracy;
+  weight = options.weight;
+  maxiter = options.maxiter;
+  complementary_cdf = options.complementary_cdf;
+  title = strDup(long_title);
+}
+
+std::string ISSSolver::fullUsageText() {
+  return std::string(commonUsageText()) + kMethodUsage;
 }
 
 ISSSolver::~ISSSolver() {
@@ -107,28 +101,161 @@ void ISSSolver::DisplayBanners() {
 
 IterationOutcome ISSSolver::solve() {
   divergence_norm = 0;
+  runProgress().enter(RunPhase::Checking);
   initialize_ds();
   const clock_t start = clock();
-  if (!prepare_iteration()) {
+  const bool has_absorbing_state = !prepare_iteration();
+  runProgress().enter(RunPhase::Checking);
+  if (has_absorbing_state) {
+    runProgress().clear();
     fputs(kAbsorbingMessage, stdout);
     fputs(kAbsorbingMessage, output_file);
     fflush(output_file);
     cleanup();
+    writeExport("absorbing-state", 0, {});
     return IterationOutcome::AbsorbingState;
   }
+  const std::vector<int> closed = reducible_class_sizes();
+  if (closed.size() > 1) {
+    const std::size_t listed = std::min(closed.size(), kListedClasses);
+    std::string sizes;
+    for (std::size_t c = 0; c < listed; ++c) {
+      if (c > 0) sizes += c + 1 == closed.size() ? " and " : ", ";
+      sizes += std::to_string(closed[c]);
+    }
+    sizes += " states";
+    if (closed.size() > listed) {
+      long rest = 0;
+      for (std::size_t c = listed; c < closed.size(); ++c) rest += closed[c];
+      sizes += " and " + std::to_string(closed.size() - listed) + " more with " +
+               std::to_string(rest) + " states in all";
+    }
+    const int length = std::snprintf(nullptr, 0, kReducibleFormat, closed.size(), sizes.c_str());
+    std::string message(static_cast<std::size_t>(length), '\0');
+    std::snprintf(message.data(), message.size() + 1, kReducibleFormat, closed.size(),
+                  sizes.c_str());
+    runProgress().clear();
+    fputs(message.c_str(), stdout);
+    fputs(message.c_str(), output_file);
+    fflush(output_file);
+    cleanup();
+    writeExport("reducible", 0, {});
+    return IterationOutcome::ReducibleChain;
+  }
+  runProgress().enter(RunPhase::Iterating);
   iterate();
   user_time = static_cast<double>(clock() - start) / CLOCKS_PER_SEC;
   system_time = 0;
+  runProgress().clear();
   output();
   const IterationOutcome result = outcome();
+  if (result != IterationOutcome::Converged) fputs(nonConvergenceHint().c_str(), stderr);
   updatedb();
   if (state_prob_enabled) print_states();
   fputs("Computing the performance variables\n", output_file);
   fflush(output_file);
+  // The results appearing on the terminal show the progress themselves.
+  runProgress().enter(RunPhase::Evaluating, isatty(fileno(output_file)) == 0);
+  std::vector<VariableSummary> variables;
   perfcdb(state_level, this, solution_vector, output_file, csv_file, 0, -1, -1.0, -1.0, 0,
-          complementary_cdf, STEADY_STATE_REWARD, db_entity, db_exp_index);
+          complementary_cdf, STEADY_STATE_REWARD, db_entity, db_exp_index,
+          export_file != nullptr ? &variables : nullptr);
+  if (export_file != nullptr) {
+    const char* name = result == IterationOutcome::Converged       ? "converged"
+                       : result == IterationOutcome::IterationLimit ? "iteration-limit"
+                                                                    : "divergent";
+    writeExport(name, residual(), std::move(variables));
+  }
   cleanup();
   return result;
+}
+
+double ISSSolver::residual() {
+  const int n = num_states;
+  std::vector<double> inflow(static_cast<std::size_t>(n), 0.0);
+  std::vector<double> outflow(static_cast<std::size_t>(n), 0.0);
+  BaseStateLevel::EdgeBaseContainer* container = nullptr;
+  BaseStateLevel::EdgeBaseIterator* iterator = nullptr;
+  state_level->allocateAllEdgesContainer(container);
+  state_level->allocateAllEdgesIterator(iterator);
+  state_level->getAllEdges(container);
+  EdgeBuffer buf{};
+  container->begin(iterator, buf);
+  while (!buf.end) {
+    if (buf.row != buf.col) {
+      inflow[buf.col] += buf.rate * solution_vector[buf.row];
+      outflow[buf.row] += buf.rate;
+    }
+    iterator->next(buf);
+  }
+  state_level->deallocateAllEdgesContainer(container);
+  state_level->deallocateAllEdgesIterator(iterator);
+  double largest = 0;
+  for (int i = 0; i < n; ++i) {
+    const double r = std::fabs(inflow[i] - solution_vector[i] * outflow[i]);
+    if (!(r <= largest)) largest = r;  // a NaN stays, so that it is seen
+  }
+  return largest;
+}
+
+void ISSSolver::writeExport(const char* outcome_name, double residual_norm,
+                            std::vector<VariableSummary> variables) {
+  if (export_file == nullptr) return;
+  RunExport run;
+  run.project = orEmpty(project_name);
+  run.study = orEmpty(study_name);
+  run.experiment = orEmpty(experiment_name);
+  run.state_space_directory = orEmpty(ssg_path);
+  run.solver_directory = orEmpty(solver_path);
+  run.method = orEmpty(solver_name);
+  run.weight = weight;
+  run.accuracy = accuracy;
+  run.max_iterations = maxiter;
+  run.states = num_states;
+  run.nonzero = num_nonzero;
+  run.iterations = iterations;
+  run.outcome = outcome_name;
+  run.max_difference = max_diff;
+  run.residual = residual_norm;
+  run.cpu_seconds = user_time + system_time;
+  for (RunPhase phase : {RunPhase::Loading, RunPhase::Switching, RunPhase::Checking,
+                         RunPhase::Iterating, RunPhase::Evaluating}) {
+    run.times.push_back({RunProgress::name(phase), runProgress().seconds(phase)});
+  }
+  run.variables = std::move(variables);
+  if (!writeJsonExport(export_file, run)) fatal_error(stdout, "can't write export file");
+}
+
+std::string ISSSolver::nonConvergenceHint() const {
+  const IterationOutcome result = outcome();
+  char line[256];
+  std::string text;
+  std::snprintf(line, sizeof line, "tarvex-iss: the iteration %s after %d iterations",
+                result == IterationOutcome::Divergent ? "diverged" : "did not converge",
+                iterations);
+  text = line;
+  const int shown = std::min<int>(recent_count, static_cast<int>(recent_diffs.size()));
+  if (shown > 0) {
+    text += "; last maximum differences:";
+    for (int k = recent_count - shown; k < recent_count; ++k) {
+      std::snprintf(line, sizeof line, " %.3e", recent_diffs[k % recent_diffs.size()]);
+      text += line;
+    }
+  }
+  std::snprintf(line, sizeof line, " (accuracy %.1e)\n", accuracy);
+  text += line;
+  const bool jacobi = solver_name != nullptr && std::string(solver_name) == "jacobi";
+  if (jacobi) {
+    text += "tarvex-iss: hint: Jacobi oscillates on periodic chains: a weight below 1 such as "
+            "-w 0.5, or SOR (without -j), usually converges\n";
+  } else if (weight > 1) {
+    text += "tarvex-iss: hint: SOR with a weight above 1 may diverge: try weight 1 (-w 1)\n";
+  }
+  if (result == IterationOutcome::IterationLimit) {
+    text += "tarvex-iss: hint: if the differences still fall, a higher limit (-m) lets the "
+            "iteration finish\n";
+  }
+  return text;
 }
 
 bool ISSSolver::prepare_iteration() {
@@ -167,6 +294,8 @@ void ISSSolver::output() {
       format = kDivergentFormat;
       break;
     case IterationOutcome::Converged:
+    case IterationOutcome::AbsorbingState:
+    case IterationOutcome::ReducibleChain:
       format = kConvergedFormat;
       break;
   }

@@ -3,6 +3,11 @@
 // happens inside one sweep to the four method operations of a derived class.
 #pragma once
 
+#include <array>
+#include <string>
+#include <vector>
+
+#include "report/JsonExport.h"
 #include "solver/BaseStateLevelSolver.h"
 #include "solver/ConvergenceDecision.h"
 #include "solver/IterationOutcome.h"
@@ -45,6 +50,18 @@ class ISSSolver : public BaseStateLevelSolver {
   void iterate();
   IterationOutcome outcome() const;
 
+  // The common usage lines and the driver's own line.
+  static std::string fullUsageText();
+  // The sizes of the chain's closed classes when it has two or more; empty
+  // when it has one. Two passes over all entries collect the predecessor
+  // lists; then linear-time searches (ClosedClasses.h).
+  std::vector<int> reducible_class_sizes();
+  // max_i |(pi Q)_i| of the current vector: one pass over all entries, with
+  // q_ii taken as minus the row's off-diagonal sum, as the sweeps use it.
+  double residual();
+  // What standard error says when the run ends without converging.
+  std::string nonConvergenceHint() const;
+
   double accuracy = 1e-9;
   double weight = 1.0;
   int maxiter = 300000;
@@ -69,6 +86,12 @@ class ISSSolver : public BaseStateLevelSolver {
  private:
   SweepRecord record() const;
 
+  void writeExport(const char* outcome, double residual_norm,
+                   std::vector<VariableSummary> variables);
+
   double divergence_norm = 0;
   double non_finite_guard = 0;
+  // The largest changes of the last sweeps, newest at recent_count - 1 (mod size).
+  std::array<double, 5> recent_diffs{};
+  int recent_count = 0;
 };

@@ -6,4 +6,5 @@ enum class IterationOutcome {
   IterationLimit,  // maxiter sweeps and the change still above the accuracy
   Divergent,       // the iterate grew without bound or stopped being finite
   AbsorbingState,  // refused before the first sweep: the run has no results
+  ReducibleChain,  // refused before the first sweep: two or more closed classes
 };

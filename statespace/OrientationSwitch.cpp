@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "report/RunProgress.h"
 #include "statespace/ArmFileReader.h"
 #include "statespace/BlockAccessFailure.h"
 #include "statespace/FlatLineTraversal.h"
@@ -31,6 +32,7 @@ void requireLineStorage(bool block_access) {
 void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   requireLineStorage(block_access);
   require(new_orientation != orientation, "new_orientation != orientation", __LINE__);
+  runProgress().enter(RunPhase::Switching);
   const int n = state_count;
 
   // Count the entries of every new line: the present minor indices are the

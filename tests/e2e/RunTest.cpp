@@ -129,11 +129,10 @@ TEST_F(RunTest, ReportLinesForIterationOptions) {
       {{"-m", "1"},
        {"Max iterations: 1\n", "Solution did not converge in 1 iterations.\n",
         "Maximum difference: 8.095238e-01\n"}},
-      // The count (1) never equals a limit of 0: "converged" unless the
-      // divergence watch fired.
-      {{"-m", "0"}, {"Max iterations: 0\n", "Solution converged in 1 iterations.\n"}},
+      // A limit of 0 still does one sweep, whose change (17/21) is far
+      // above the accuracy: not converged.
+      {{"-m", "0"}, {"Max iterations: 0\n", "Solution did not converge in 1 iterations.\n"}},
       {{"-a", "20"}, {"Accuracy: 1.110223e-16\n", "Solution converged in "}},
-      {{"-a", "x"}, {"Accuracy: 1.000000e-09\n", "Solution converged in 11 iterations.\n"}},
       {{"-a", "3", "-w", "1.25"}, {"Accuracy: 1.000000e-03\n", "Weight: 1.250000\n"}},
   };
   for (const Case& c : cases) {
@@ -169,13 +168,8 @@ TEST_F(RunTest, BlowingUpIterationIsReportedAsDivergent) {
 }
 
 TEST_F(RunTest, MissingRequiredOptionPrintsUsageAndWritesNothing) {
-  // The state level is built before the options are checked, so without -G
-  // the files are looked for under the experiment name alone, and without -E
-  // under the directory alone; they are put there so that loading succeeds.
-  for (const char* suffix : {".arm", ".var", ".pvtype"}) {
-    std::filesystem::copy_file(kFixtures + "three" + suffix, at(std::string("three") + suffix));
-    std::filesystem::copy_file(kFixtures + "three" + suffix, ssg(suffix));
-  }
+  // Checked before the state space is loaded: without -G or -E the files are
+  // not looked for at all.
   const std::vector<std::string> all = requiredOptions();
   for (std::size_t i = 0; i < all.size(); i += 2) {
     SCOPED_TRACE(all[i]);
@@ -187,11 +181,14 @@ TEST_F(RunTest, MissingRequiredOptionPrintsUsageAndWritesNothing) {
     const ProgramResult r = run(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, kUsage);
+    EXPECT_EQ(r.err, "tarvex-iss: missing required option " + all[i] + "\n" + kUsage);
     for (const char* name : {"results.txt", "results.csv", "debug.txt", "occ.txt"}) {
       EXPECT_FALSE(fileExists(at(name))) << name;
     }
   }
+  const ProgramResult none = run({"-o", "results.txt"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "tarvex-iss: missing required options -P, -S, -E, -G, -s\n" + kUsage);
 }
 
 TEST_F(RunTest, EmptyStateSpaceNamesPrintUsage) {

@@ -132,11 +132,11 @@ TEST(SolverOptionsTest, AccuracyDigits) {
   };
   const std::vector<Case> cases = {
       {"3", tenToMinus(3)},
+      {"1", tenToMinus(1)},
       {"20", tenToMinus(20)},  // raised to the machine precision only by initialize
-      {"0", 1.0},
-      {"-2", 100.0},
-      {"x", 1e-9},  // no number: the default stays
-      {"", 1e-9},
+      {"+4", tenToMinus(4)},
+      // 10^-32767 is far outside double's range; larger counts are clamped there.
+      {"99999999999", 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -147,13 +147,37 @@ TEST(SolverOptionsTest, AccuracyDigits) {
 TEST(SolverOptionsTest, IterationLimitOutsideIntRangeIsClamped) {
   EXPECT_EQ(scan({"-m", "99999999999"})->maxiter, std::numeric_limits<int>::max());
   EXPECT_EQ(scan({"-m", "-99999999999"})->maxiter, std::numeric_limits<int>::min());
-  EXPECT_EQ(scan({"-m", "x"})->maxiter, 0);  // no number reads as 0
+  EXPECT_EQ(scan({"-m", "0"})->maxiter, 0);
 }
 
-TEST(SolverOptionsTest, AccuracyDigitsAreClampedToAShort) {
-  // 10^-32767 and 10^32767 are far outside double's range.
-  EXPECT_EQ(scan({"-a", "99999999999"})->accuracy, 0.0);
-  EXPECT_EQ(scan({"-a", "-99999999999"})->accuracy, std::numeric_limits<double>::infinity());
+// A value that is not entirely one acceptable number ends the run with a
+// message naming the option and the word, then the usage text.
+TEST(SolverOptionsTest, ValuesThatAreNotOneAcceptableNumberAreRefused) {
+  struct Case {
+    const char* option;
+    const char* value;
+  };
+  const std::vector<Case> cases = {
+      {"-a", "1e-12"}, {"-a", "0"},    {"-a", "-3"},    {"-a", "x"},   {"-a", ""},
+      {"-a", "12x"},   {"-a", " 12"},  {"-w", "0"},     {"-w", "-1"},  {"-w", "nan"},
+      {"-w", "inf"},   {"-w", "1.2.3"}, {"-w", ""},     {"-m", "5000x"}, {"-m", "1e3"},
+      {"-m", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " '" + c.value + "'");
+    try {
+      scan({c.option, c.value});
+      ADD_FAILURE() << "accepted";
+    } catch (const RunEnd& end) {
+      EXPECT_EQ(end.status, 1);
+      EXPECT_EQ(end.stream, stderr);
+      const std::string first_line = end.text.substr(0, end.text.find('\n'));
+      EXPECT_NE(first_line.find(std::string("option ") + c.option + " '" + c.value + "'"),
+                std::string::npos)
+          << first_line;
+      EXPECT_NE(end.text.find("Options:\n-P <project name>\n"), std::string::npos);
+    }
+  }
 }
 
 const std::string kUsage =
@@ -241,7 +265,7 @@ TEST(SolverNumericsTest, VnormIsTheLargestMagnitudeButAtLeast1em11) {
   s->solution_vector = nullptr;
 }
 
-TEST(SolverNumericsTest, OutcomeIsDecidedInTheSpecifiedOrder) {
+TEST(SolverNumericsTest, OutcomeIsDecidedFromTheLastChange) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* what;
@@ -251,9 +275,14 @@ TEST(SolverNumericsTest, OutcomeIsDecidedInTheSpecifiedOrder) {
     double guard;
     IterationOutcome outcome;
   };
-  // accuracy 1e-9, maxiter 10
+  // accuracy 1e-9 (the loop ran until the limit of 10, or stopped early)
   const std::vector<Case> cases = {
       {"converged early", 4, 1e-10, 0, 0, IterationOutcome::Converged},
+      // A limit of 0 or below stops after one sweep: its change decides.
+      {"one sweep under a limit of 0, change above", 1, 2e-9, 0, 0,
+       IterationOutcome::IterationLimit},
+      {"one sweep under a limit of 0, change at the accuracy", 1, 1e-9, 0, 0,
+       IterationOutcome::Converged},
       {"converged on the last sweep", 10, 1e-9, 0, 0, IterationOutcome::Converged},
       {"limit reached", 10, 2e-9, 0, 0, IterationOutcome::IterationLimit},
       {"limit wins over a large norm", 10, 2e-9, 1.7e300, 0, IterationOutcome::IterationLimit},
@@ -265,7 +294,7 @@ TEST(SolverNumericsTest, OutcomeIsDecidedInTheSpecifiedOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const SweepRecord record{c.iterations, c.max_diff, c.divergence_norm, c.guard};
-    EXPECT_EQ(decideOutcome(record, 1e-9, 10), c.outcome);
+    EXPECT_EQ(decideOutcome(record, 1e-9), c.outcome);
   }
 }
 

@@ -18,4 +18,9 @@ struct ProgramResult {
 ProgramResult runProgram(const std::string& cwd, const std::vector<std::string>& args,
                          const std::vector<std::string>& env = {});
 
+// Runs the program with its standard error on a pseudo-terminal (standard
+// output still to a file) and returns, in `err`, every byte the terminal
+// received, control sequences included.
+ProgramResult runProgramOnTerminal(const std::string& cwd, const std::vector<std::string>& args);
+
 }  // namespace testsupport

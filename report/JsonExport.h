@@ -1,0 +1,50 @@
+// The machine-readable record of a run (-x FILE): a JSON document in which
+// every number reads back to the very double the run computed (shortest
+// round-trip form), unlike the text results, which print six digits.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One evaluated reward variable: its distribution as (x, P(X = x)) points,
+// the same points as its comma-separated block.
+struct VariableSummary {
+  std::string name;
+  double mean = 0;
+  double variance = 0;
+  std::vector<std::pair<double, double>> points;
+};
+
+struct PhaseTime {
+  std::string phase;
+  double seconds = 0;
+};
+
+struct RunExport {
+  // The input names as given on the command line.
+  std::string project, study, experiment, state_space_directory, solver_directory;
+  std::string method;  // "sor" or "jacobi"
+  double weight = 1;
+  double accuracy = 0;  // after raising it to the machine precision
+  int max_iterations = 0;
+  int states = 0;
+  int nonzero = 0;
+  int iterations = 0;
+  // "converged", "iteration-limit", "divergent"; for a refused chain
+  // "absorbing-state" or "reducible", with no iteration and no variables.
+  std::string outcome;
+  double max_difference = 0;
+  double residual = 0;  // max_i |(pi Q)_i| of the normalised vector
+  double cpu_seconds = 0;
+  std::vector<PhaseTime> times;
+  std::vector<VariableSummary> variables;
+};
+
+// The document, ending with a newline. Numbers that are not finite (a
+// divergent run) are written as null, which JSON has in their place.
+std::string renderJsonExport(const RunExport& run);
+
+// Writes the document to `file`; false when the stream reports an error.
+bool writeJsonExport(FILE* file, const RunExport& run);

@@ -1,0 +1,223 @@
+#include "runctl/CommandLineCheck.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "runctl/OptionScan.h"
+#include "runctl/RunEnd.h"
+#include "solver/ISSSolver.h"
+#include "solver/IterationOptions.h"
+
+namespace {
+
+constexpr const char* kVersion = "1.0.0";
+
+// Every component's letters at once: G:E: (state level), j (method),
+// D:P:G:S:s:E:d:o:v::K:O:x: (solver base), a:w:m:c (iterative driver).
+constexpr const char* kAllOptions = "G:E:jD:P:S:s:d:o:v::K:O:x:a:w:m:c";
+constexpr const char* kBaseOptions = "D:P:G:S:s:E:d:o:v::K:O:x:";
+constexpr const char* kStateLevelOptions = "G:E:";
+
+constexpr const char* kHelp =
+    "Usage: tarvex-iss -P <project> -S <study> -E <experiment> -G <ssg dir>/ -s <solver dir>/ "
+    "[options]\n"
+    "Computes the steady-state vector of a Markov chain stored as flat files and\n"
+    "evaluates its reward variables. Values are separate words, except for -v.\n"
+    "\n"
+    "Required:\n"
+    "  -P <project>      project name\n"
+    "  -S <study>        study name\n"
+    "  -E <experiment>   experiment name: the files <ssg dir>/<experiment>.arm, .var, .pvtype\n"
+    "  -G <ssg dir>/     directory of the state-space files\n"
+    "  -s <solver dir>/  the solver's directory: plot files, comment file\n"
+    "Iteration:\n"
+    "  -j                Jacobi instead of SOR (default: SOR, Gauss-Seidel with weight 1)\n"
+    "  -a <digits>       accuracy 10^-digits on the largest change of a component,\n"
+    "                    a whole number of at least 1 (default 9: 1e-09; -a 12 for 1e-12)\n"
+    "  -w <weight>       relaxation weight, a finite number above 0 (default 1);\n"
+    "                    SOR diverges with a weight of 2 or more\n"
+    "  -m <count>        maximum number of iterations (default 300000)\n"
+    "Output:\n"
+    "  -o <file>         results text file (default: standard output); the comma-separated\n"
+    "                    results go to the same name with .txt replaced by .csv\n"
+    "  -O <file>         state-occupancy file (state, probability), states from 0\n"
+    "  -d <file>         debug file (banner and settings)\n"
+    "  -x <file>         JSON record of the run: settings, outcome, residual, phase times,\n"
+    "                    each variable's mean, variance and distribution, full precision\n"
+    "  -c                plot P(X>x) instead of P(X<=x)\n"
+    "  -K <file>         comment file under the solver directory, copied into the banner\n"
+    "  -v[N]             progress lines every N iterations in the results (glued: -v10;\n"
+    "                    -v alone: every iteration; default 0: none)\n"
+    "  -D <value>        results-database switch (accepted, without effect)\n"
+    "Other:\n"
+    "  -h, --help        this text\n"
+    "  --version         the program's name and version\n"
+    "\n"
+    "Exit status: 0 when the run ends (also without convergence: see the results),\n"
+    "1 when the command line, the input or the chain is refused, or an output file\n"
+    "cannot be written.\n";
+
+std::string usageWithReason(const std::string& reason) {
+  return "tarvex-iss: " + reason + "\n" + ISSSolver::fullUsageText();
+}
+
+// Letters no scan knows: warned about and otherwise ignored, as every scan
+// ignores them. Walks the words as the scanners do (non-option words and
+// the word after "--" are passed over), so that the warning can name the
+// word, and say when a letter after an unknown one takes the rest of the
+// word as its value ("-epsilon": -s gets "ilon").
+void warnAboutLetters(int argc, char** argv, FILE* messages) {
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i];
+    if (std::strcmp(word, "--") == 0) {
+      ++i;
+      continue;
+    }
+    if (word[0] != '-' || word[1] == '\0') continue;
+    bool unknown_seen = false;
+    for (const char* at = word + 1; *at != '\0'; ++at) {
+      const char letter = *at;
+      const char* entry = letter == ':' ? nullptr : std::strchr(kAllOptions, letter);
+      if (entry == nullptr) {
+        std::fprintf(messages, "tarvex-iss: warning: unknown option letter -%c in '%s' ignored\n",
+                     letter, word);
+        unknown_seen = true;
+        continue;
+      }
+      if (entry[1] != ':') continue;
+      const bool optional = entry[2] == ':';
+      if (at[1] != '\0') {
+        if (unknown_seen) {
+          std::fprintf(messages, "tarvex-iss: warning: in '%s', -%c takes '%s' as its value\n",
+                       word, letter, at + 1);
+        }
+      } else if (!optional) {
+        if (i + 1 >= argc) {
+          std::fprintf(messages,
+                       "tarvex-iss: warning: option -%c at the end has no value; ignored\n",
+                       letter);
+        }
+        ++i;  // the next word is the value
+      }
+      break;
+    }
+  }
+}
+
+void refuseMissingOptions(int argc, char** argv) {
+  bool seen[128] = {};
+  scanOptions(argc, argv, kBaseOptions, [&seen](int letter, const char*) {
+    if (letter > 0 && letter < 128) seen[letter] = true;
+    return true;
+  });
+  std::string missing;
+  int count = 0;
+  for (char letter : {'P', 'S', 'E', 'G', 's'}) {
+    if (seen[static_cast<int>(letter)]) continue;
+    missing += std::string(count > 0 ? ", -" : "-") + letter;
+    ++count;
+  }
+  if (count == 0) return;
+  throw RunEnd(stderr,
+               usageWithReason(std::string(count > 1 ? "missing required options " : "missing required option ") +
+                               missing),
+               1);
+}
+
+bool isDirectory(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(path, ignored);
+}
+
+bool exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+}  // namespace
+
+std::string CommandLineCheck::helpText() { return kHelp; }
+
+std::string CommandLineCheck::versionText() { return std::string("tarvex-iss ") + kVersion + "\n"; }
+
+CommandLineCheck::CommandLineCheck(int argc, char** argv, FILE* messages) {
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i];
+    if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+      throw RunEnd(stdout, helpText(), 0);
+    }
+    if (std::strcmp(word, "--version") == 0) throw RunEnd(stdout, versionText(), 0);
+  }
+  // The scanners read "--jacobi" as the letters -, j, a, c, o, b, i: a
+  // Jacobi run with its results in a file named "bi".
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i];
+    if (std::strncmp(word, "--", 2) == 0 && word[2] != '\0') {
+      throw RunEnd(stderr, usageWithReason(std::string("unknown option '") + word + "'"), 1);
+    }
+  }
+  warnAboutLetters(argc, argv, messages);
+  const IterationOptions options = readIterationOptions(argc, argv);
+  if (options.weight >= 2) {
+    std::fprintf(messages,
+                 "tarvex-iss: warning: -w %g: with a weight of 2 or more SOR diverges\n",
+                 options.weight);
+  }
+  refuseMissingOptions(argc, argv);
+  completeDirectories(argc, argv, messages);
+}
+
+// "-s out" for the directory out/ would put the plot files beside it as
+// "out<experiment>.…". A value that names an existing directory and lacks the
+// slash gets it, unless the name as given is meant: the state-space file
+// <value><experiment>.arm, or the comment file <value><comment>, exists.
+void CommandLineCheck::completeDirectories(int argc, char** argv, FILE* messages) {
+  struct Value {
+    int word;     // index of the word holding the value
+    int offset;   // where the value starts in it (a glued value)
+  };
+  std::vector<Value> directories;  // -G as the state level reads it, -s as the base does
+  std::vector<char> letters;
+  std::string experiment;
+  std::string comment;
+  auto collect = [&](const char* options, char wanted) {
+    scanOptions(argc, argv, options, [&](int letter, const char* value) {
+      if (letter == 'E') experiment = value;
+      if (letter == 'K') comment = value;
+      if (letter == wanted) {
+        // The value ends the word that optind has just passed.
+        const int word = optind - 1;
+        directories.push_back({word, static_cast<int>(value - argv[word])});
+        letters.push_back(wanted);
+      }
+      return true;
+    });
+  };
+  collect(kStateLevelOptions, 'G');
+  const std::string state_level_experiment = experiment;
+  collect(kBaseOptions, 's');
+
+  std::vector<std::pair<int, std::string>> replacements;
+  for (std::size_t k = 0; k < directories.size(); ++k) {
+    const Value& v = directories[k];
+    const std::string value = argv[v.word] + v.offset;
+    if (value.empty() || value.back() == '/' || !isDirectory(value)) continue;
+    const bool literal_file_exists =
+        letters[k] == 'G' ? exists(value + state_level_experiment + ".arm")
+                          : !comment.empty() && exists(value + comment);
+    if (literal_file_exists) continue;
+    std::fprintf(messages, "tarvex-iss: note: -%c %s names a directory; using %s/\n", letters[k],
+                 value.c_str(), value.c_str());
+    replacements.emplace_back(v.word, std::string(argv[v.word], v.offset) + value + "/");
+  }
+  // Written only after the scans, which restore argv when they end.
+  for (auto& [word, text] : replacements) {
+    completed_words_.push_back(std::move(text));
+    argv[word] = completed_words_.back().data();
+  }
+}

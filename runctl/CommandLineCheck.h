@@ -1,0 +1,29 @@
+// What the entry point checks before anything is loaded: help and version
+// requests, words that only look like options, letters no component knows,
+// the values of the iteration options, the required options, and -G or -s
+// values that name a directory without the closing slash. Each component
+// still reads its own options afterwards; this only refuses, warns, notes,
+// and completes a directory value, so that a misread command line never
+// turns into a run that looks right.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+class CommandLineCheck {
+ public:
+  // Throws RunEnd for --help, -h and --version (standard output, status 0)
+  // and for a command line that is refused (standard error, status 1).
+  // Warnings and notes go to `messages`. Values completed with a slash are
+  // written back into argv, pointing into words this object owns.
+  CommandLineCheck(int argc, char** argv, FILE* messages);
+
+  static std::string helpText();
+  static std::string versionText();
+
+ private:
+  void completeDirectories(int argc, char** argv, FILE* messages);
+
+  std::deque<std::string> completed_words_;  // stable addresses for argv
+};

@@ -1,0 +1,193 @@
+#include "solver/ClosedClasses.h"
+
+#include <algorithm>
+
+#include "solver/ISSSolver.h"
+#include "statespace/FlatLineTraversal.h"
+
+bool everyStateReaches(int n, const PredecessorLists& graph, int target) {
+  if (target < 0 || target >= n) return false;
+  const int* const offsets = graph.offsets.data();
+  const int* const next = graph.predecessors.data();
+  std::vector<char> seen(static_cast<std::size_t>(n), 0);
+  std::vector<int> queue(static_cast<std::size_t>(n));
+  int head = 0;
+  int tail = 0;
+  seen[target] = 1;
+  queue[tail++] = target;
+  while (head < tail) {
+    const int v = queue[head++];
+    for (int e = offsets[v]; e < offsets[v + 1]; ++e) {
+      const int w = next[e];
+      if (!seen[w]) {
+        seen[w] = 1;
+        queue[tail++] = w;
+      }
+    }
+  }
+  return tail == n;
+}
+
+std::vector<int> closedClassSizes(int n, const PredecessorLists& graph) {
+  // The search walks the reversed graph (from a state to its predecessors);
+  // its components are those of the chain. A chain transition w -> v leaves
+  // the class of w exactly when the search, standing at v, meets w in a
+  // component that is already complete: so the closed classes come out of
+  // the same pass, and each transition costs one look-up of `mark`.
+  const int* const offsets = graph.offsets.data();
+  const int* const next = graph.predecessors.data();
+  // mark[s]: -1 not yet seen; below n, the discovery index of a state still
+  // on the stack; n + c once the state belongs to component c.
+  std::vector<int> mark(static_cast<std::size_t>(n), -1);
+  std::vector<int> low(static_cast<std::size_t>(n), 0);
+  std::vector<int> stack;  // seen states without a component yet
+  struct Frame {
+    int state;
+    int edge;  // next position in the state's list
+  };
+  std::vector<Frame> calls;
+  std::vector<char> left;  // per component: some transition leaves it
+  std::vector<int> size;
+  std::vector<int> first;  // smallest state of the component
+  int counter = 0;
+
+  for (int root = 0; root < n; ++root) {
+    if (mark[root] != -1) continue;
+    mark[root] = low[root] = counter++;
+    stack.push_back(root);
+    calls.push_back({root, offsets[root]});
+    while (!calls.empty()) {
+      Frame& frame = calls.back();
+      const int v = frame.state;
+      if (frame.edge < offsets[v + 1]) {
+        const int w = next[frame.edge++];
+        const int m = mark[w];
+        if (m == -1) {
+          mark[w] = low[w] = counter++;
+          stack.push_back(w);
+          calls.push_back({w, offsets[w]});
+        } else if (m < n) {
+          if (m < low[v]) low[v] = m;  // w is on the stack: same component
+        } else {
+          left[m - n] = 1;  // w's component is complete, v is not in it
+        }
+        continue;
+      }
+      calls.pop_back();
+      if (low[v] == mark[v]) {
+        const int c = static_cast<int>(size.size());
+        int count = 0;
+        int smallest = v;
+        int w;
+        do {
+          w = stack.back();
+          stack.pop_back();
+          mark[w] = n + c;
+          ++count;
+          if (w < smallest) smallest = w;
+        } while (w != v);
+        size.push_back(count);
+        first.push_back(smallest);
+        left.push_back(0);
+      }
+      if (!calls.empty()) {
+        const int u = calls.back().state;
+        if (mark[v] >= n) {
+          left[mark[v] - n] = 1;  // v's component is complete, u is not in it
+        } else if (low[v] < low[u]) {
+          low[u] = low[v];
+        }
+      }
+    }
+  }
+
+  std::vector<int> closed;
+  for (int c = 0; c < static_cast<int>(size.size()); ++c) {
+    if (!left[c]) closed.push_back(c);
+  }
+  std::sort(closed.begin(), closed.end(), [&first](int a, int b) { return first[a] < first[b]; });
+  std::vector<int> sizes;
+  sizes.reserve(closed.size());
+  for (int c : closed) sizes.push_back(size[c]);
+  return sizes;
+}
+
+namespace {
+
+// The off-diagonal entries by their column. Storage in column orientation
+// delivers them column by column, so one pass usually places them; entries
+// out of column order are counted, then placed, in two more passes.
+// Instantiated for the flat state level's own (final) classes, where the
+// per-entry step inlines, and for the abstract ones.
+template <class Container, class Iterator>
+void collectPredecessors(Container* container, Iterator* iterator, int n, PredecessorLists& g) {
+  g.offsets.assign(static_cast<std::size_t>(n) + 1, 0);
+  EdgeBuffer buf{};
+  int last = 0;  // offsets[0 .. last] are set
+  bool in_order = true;
+  container->begin(iterator, buf);
+  while (!buf.end) {
+    if (buf.row != buf.col) {
+      if (buf.col < last) {
+        in_order = false;
+        break;
+      }
+      const int placed = static_cast<int>(g.predecessors.size());
+      while (last < buf.col) g.offsets[++last] = placed;
+      g.predecessors.push_back(buf.row);
+    }
+    iterator->next(buf);
+  }
+  if (in_order) {
+    const int placed = static_cast<int>(g.predecessors.size());
+    while (last < n) g.offsets[++last] = placed;
+    return;
+  }
+  g.offsets.assign(static_cast<std::size_t>(n) + 1, 0);
+  container->begin(iterator, buf);
+  while (!buf.end) {
+    if (buf.row != buf.col) ++g.offsets[buf.col + 1];
+    iterator->next(buf);
+  }
+  for (int i = 0; i < n; ++i) g.offsets[i + 1] += g.offsets[i];
+  g.predecessors.assign(static_cast<std::size_t>(g.offsets[n]), 0);
+  std::vector<int> fill(g.offsets.begin(), g.offsets.end() - 1);
+  container->begin(iterator, buf);
+  while (!buf.end) {
+    if (buf.row != buf.col) g.predecessors[fill[buf.col]++] = buf.row;
+    iterator->next(buf);
+  }
+}
+
+}  // namespace
+
+std::vector<int> ISSSolver::reducible_class_sizes() {
+  BaseStateLevel::EdgeBaseContainer* container = nullptr;
+  BaseStateLevel::EdgeBaseIterator* iterator = nullptr;
+  state_level->allocateAllEdgesContainer(container);
+  state_level->allocateAllEdgesIterator(iterator);
+  state_level->getAllEdges(container);
+  PredecessorLists graph;
+  // compute_diagonal counted the off-diagonal entries.
+  graph.predecessors.reserve(static_cast<std::size_t>(std::max(num_nonzero - num_states, 0)));
+  auto* flat_container = dynamic_cast<FlatStateLevel::allEdges*>(container);
+  auto* flat_iterator = dynamic_cast<FlatStateLevel::allEdgesIterator*>(iterator);
+  if (flat_container != nullptr && flat_iterator != nullptr) {
+    collectPredecessors(flat_container, flat_iterator, num_states, graph);
+  } else {
+    collectPredecessors(container, iterator, num_states, graph);
+  }
+  state_level->deallocateAllEdgesContainer(container);
+  state_level->deallocateAllEdgesIterator(iterator);
+  // The usual chain is settled by one backward search: from the first state
+  // (an irreducible chain), else from the last (generators number the
+  // transient start-up states first). Only otherwise are the components
+  // needed, to tell one closed class from several and to name their sizes.
+  if (everyStateReaches(num_states, graph, 0) ||
+      everyStateReaches(num_states, graph, num_states - 1)) {
+    return {};
+  }
+  std::vector<int> sizes = closedClassSizes(num_states, graph);
+  if (sizes.size() < 2) sizes.clear();
+  return sizes;
+}

@@ -1,0 +1,30 @@
+// The closed classes of a chain: the sets of states that reach each other and
+// that no transition leaves. A chain with one closed class has one steady
+// state (its transient states end up with probability 0); with two or more,
+// the limit depends on where the chain starts, and the iteration would only
+// report what the uniform start vector happens to spread over the classes.
+#pragma once
+
+#include <vector>
+
+// The graph of a chain as predecessor lists: the states with a transition
+// into state i are predecessors[offsets[i]] .. predecessors[offsets[i+1] - 1].
+// offsets has n + 1 entries.
+struct PredecessorLists {
+  std::vector<int> offsets;
+  std::vector<int> predecessors;
+};
+
+// Whether every state reaches `target`: a search backwards from it over the
+// predecessor lists. When it does, the chain has exactly one closed class
+// (the one of `target`): every closed class reaches it, so contains it. The
+// search keeps one byte per state and reads each list once, so it costs
+// about one sweep; the component search below is bound by memory latency
+// and costs several times more.
+bool everyStateReaches(int n, const PredecessorLists& graph, int target);
+
+// The size of every closed class, in the order of their smallest state.
+// Strongly connected components by Tarjan's method with an explicit stack
+// (no recursion, so a long path of states cannot overflow the call stack);
+// time and memory linear in states plus transitions. Self-loops are harmless.
+std::vector<int> closedClassSizes(int n, const PredecessorLists& graph);
