@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs the whole test suite; any sanitizer report fails the run.
+# runs the whole test suite; any sanitizer report fails the run. The MPI tests
+# start tarvex-iss-mpi under mpirun themselves, allowed to run as root (as in
+# containers and CI), with leak detection off for the MPI processes, whose
+# library keeps memory to the end on purpose.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
 build=build-test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_TESTS=ON -DTARVEX_BENCH=ON -DTARVEX_SANITIZE=ON
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_TESTS=ON -DTARVEX_BENCH=ON -DTARVEX_SANITIZE=ON -DTARVEX_PETSC=ON
 cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
