@@ -76,16 +76,14 @@ struct Source {
 const char* orEmpty(const char* s) { return s != nullptr ? s : ""; }
 
 // Writes one plot file; when it cannot be created, every rank ends the run
-// and rank 0 reports it through the plot writer's own failure.
+// and rank 0 reports it as the plot writer does.
 void writePlot(const std::string& path, const char* title, const RewardOutput& out,
                const char* pv_name, double mean, double variance, int count, const double* xs,
                const double* ys) {
   std::FILE* probe = std::fopen(path.c_str(), "w");
   if (probe != nullptr) std::fclose(probe);
-  endRunIfRankZeroFailed(comm(), probe == nullptr, 1, [&] {
-    writeSplotFile(path.c_str(), title, out.solver, pv_name, kNoTime, mean, variance, count, xs,
-                   ys, out.results);
-  });
+  endRunIfRankZeroFailed(comm(), probe == nullptr, 1,
+                         [&] { writeFatalError(out.results, "plot_pdf: cannot open plot file"); });
   writeSplotFile(path.c_str(), title, out.solver, pv_name, kNoTime, mean, variance, count, xs, ys,
                  out.results);
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "mpi/RunStop.h"
-#include "statespace/LoadFailure.h"
 
 namespace {
 
@@ -20,11 +19,17 @@ void writeRefusal(LoadRefusal refusal, const std::string& path) {
       std::fputs("Corrupt state space file or state space has only one state.\n", stderr);
       break;
     case kArmCorrupt:
-      fail_corrupt_arm_file();
+      std::fputs("Error reading state space file (.arm file) possibly due to corruption.\n",
+                 stderr);
+      break;
     case kMissingRow:
-      fail_missing_row();
+      std::fputs("There is a missing row in the matrix.\n", stdout);
+      break;
     case kVarCorrupt:
-      fail_corrupt_var_file();
+      std::fputs(
+          "Error reading performance variable file (.var file) possibly due to corruption.\n",
+          stderr);
+      break;
     case kArmRecordSplit:
       std::fprintf(stderr,
                    "The state space file %s has a row record that continues on the next line.\n"

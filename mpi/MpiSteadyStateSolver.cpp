@@ -66,7 +66,7 @@ const char* methodTitle(Method method) {
 FILE* openOnRankZero(int rank, const char* name, const char* failure_message) {
   FILE* f = rank == 0 ? std::fopen(name, "w") : nullptr;
   endRunIfRankZeroFailed(PETSC_COMM_WORLD, rank == 0 && f == nullptr, 1,
-                         [&] { fatal_error(stdout, failure_message); });
+                         [&] { writeFatalError(stdout, failure_message); });
   return f;
 }
 

@@ -5,7 +5,6 @@
 
 #include <petscsys.h>
 
-#include "runctl/RunEnd.h"
 
 int firstFailure(MPI_Comm comm, int local_failure) {
   int rank = 0;
@@ -25,21 +24,19 @@ int firstFailure(MPI_Comm comm, int local_failure) {
 void endRun(int status, const std::function<void()>& report) {
   int rank = 0;
   MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
-  std::fflush(stdout);
-  std::fflush(stderr);
+  if (rank == 0 && report) report();
+  // Every stream still open; the report may have closed standard output.
+  std::fflush(nullptr);
+  MPI_Barrier(PETSC_COMM_WORLD);
   PetscFinalize();
-  if (rank == 0 && report) {
-    try {
-      report();
-    } catch (const RunEnd& end) {
-      std::fputs(end.text.c_str(), end.stream);
-      std::fflush(end.stream);
-      std::exit(end.status);
-    }
-  }
-  std::fflush(stdout);
-  std::fflush(stderr);
   std::exit(status);
+}
+
+void writeFatalError(FILE* out, const char* message) {
+  std::fprintf(out, "%s\n", message);
+  std::fputs("fatal_error: program is being terminated\n", out);
+  std::fflush(out);
+  std::fclose(out);
 }
 
 void endRunIfRankZeroFailed(MPI_Comm comm, bool failed, int status,

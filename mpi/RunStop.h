@@ -5,6 +5,7 @@
 // waiting in a collective operation for a rank that has gone.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 
 #include <mpi.h>
@@ -15,9 +16,14 @@
 int firstFailure(MPI_Comm comm, int local_failure);
 
 // Shuts PETSc and MPI down and exits with `status`. On rank 0, `report`
-// runs after the shutdown and writes the message; a library routine that
-// ends the process itself (or throws RunEnd) may be called from it.
+// writes the message first, and no rank goes on before it is written and
+// flushed: mpirun ends the whole job as soon as one process exits with a
+// failure status, and a message written later could be lost.
 [[noreturn]] void endRun(int status, const std::function<void()>& report = {});
+
+// What fatal_error writes, without ending the process: the message, the
+// termination line, then the stream is closed.
+void writeFatalError(FILE* out, const char* message);
 
 // For a failure that rank 0 alone can see: rank 0 passes whether it failed,
 // and every rank learns it. When it failed, the run ends with `status` and
