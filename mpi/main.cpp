@@ -67,6 +67,23 @@ std::vector<int> steadyStatePVs(const PVNameLevel* level, int pv_count) {
   return selected;
 }
 
+// A PETSc call that fails (memory, an option after "--" it cannot use) ends
+// the whole job: the other processes would otherwise wait for this one.
+PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char*,
+                                 PetscErrorCode code, PetscErrorType, const char* message,
+                                 void*) {
+  if (code == PETSC_ERR_MEM) {
+    std::fputs("The solver's memory requirement is more than the available RAM.\n", stderr);
+    std::fputs("Either reduce the size of the state space or install more RAM.\n", stderr);
+  } else {
+    std::fprintf(stderr, "PETSc error %d in %s: %s\n", static_cast<int>(code),
+                 function != nullptr ? function : "?", message != nullptr ? message : "");
+  }
+  std::fflush(stderr);
+  MPI_Abort(PETSC_COMM_WORLD, 1);
+  return code;
+}
+
 int run(int argc, char** argv) {
   int rank = 0;
   MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
@@ -189,6 +206,7 @@ int main(int argc, char** argv) {
   int petsc_argc = static_cast<int>(petsc_words.size()) - 1;
   char** petsc_argv = petsc_words.data();
   if (PetscInitialize(&petsc_argc, &petsc_argv, nullptr, nullptr) != 0) return 1;
+  PetscPushErrorHandler(abortOnPetscError, nullptr);
 
   int status = 0;
   try {

@@ -362,6 +362,11 @@ TEST(MpiEnds, EveryRankEndsWithTheSameStatus) {
        "",
        "plot_pdf: cannot open plot file\nfatal_error: program is being terminated\n"},
       {"absorbing state", {"-E", "absorbing", "-o", "r.txt"}, kAbsorbing, "", kAbsorbing},
+      {"PETSc option it cannot use",
+       {"-M", "gmres", "--", "-ksp_type", "nonsense"},
+       "",
+       "Unable to find requested KSP type nonsense",
+       nullptr},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.what);
