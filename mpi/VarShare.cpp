@@ -84,9 +84,11 @@ VarShare readVarShare(MPI_Comm comm, const std::string& path, const ArmShare& ar
   share.pv_count = k;
   share.values.assign(static_cast<std::size_t>(k) * static_cast<std::size_t>(arm.rows), 0.0);
 
-  // Records as (state, k values), packed per destination rank in file order.
+  // Records of this rank's own states go straight into place; the others
+  // as (state, k values), packed per destination rank in file order.
   const std::size_t record_size = static_cast<std::size_t>(k) + 1;
   std::vector<std::vector<double>> outgoing(static_cast<std::size_t>(size));
+  std::vector<bool> set_here(static_cast<std::size_t>(arm.rows), false);
   int refusal = opened || rank == 0 ? kLoadOk : kVarCorrupt;
   if (opened && records_from >= 0) {
     const long long span = file_size - records_from;
@@ -135,8 +137,18 @@ VarShare readVarShare(MPI_Comm comm, const std::string& path, const ArmShare& ar
             record[static_cast<std::size_t>(j) + 1] = first_value + second;
           }
           if (refusal != kLoadOk) break;
-          auto& to = outgoing[static_cast<std::size_t>(ownerOf(arm.band_starts, state - 1))];
-          to.insert(to.end(), record.begin(), record.end());
+          const int owner = ownerOf(arm.band_starts, state - 1);
+          if (owner == rank) {
+            const int local = state - 1 - arm.first_row;
+            for (int j = 0; j < k; ++j) {
+              share.values[static_cast<std::size_t>(j) * arm.rows + local] =
+                  record[static_cast<std::size_t>(j) + 1];
+            }
+            set_here[static_cast<std::size_t>(local)] = true;
+          } else {
+            auto& to = outgoing[static_cast<std::size_t>(owner)];
+            to.insert(to.end(), record.begin(), record.end());
+          }
         }
       }
     }
@@ -144,8 +156,10 @@ VarShare readVarShare(MPI_Comm comm, const std::string& path, const ArmShare& ar
   const int failure = firstFailure(comm, refusal);
   if (failure != kLoadOk) refuseStateSpace(static_cast<LoadRefusal>(failure), path);
 
-  // Every rank's records go to the owners of their states; they are applied
-  // in file order (by source rank, then as read), so the last one stays.
+  // Every rank's records go to the owners of their states. The file order
+  // decides which record of a state stays: the ranks' ranges follow each
+  // other in the file, so a lower rank's record gives way to one read here,
+  // and a higher rank's replaces it.
   std::vector<int> send_counts(static_cast<std::size_t>(size));
   std::vector<int> receive_counts(static_cast<std::size_t>(size));
   std::vector<int> send_offsets(static_cast<std::size_t>(size));
@@ -170,21 +184,19 @@ VarShare readVarShare(MPI_Comm comm, const std::string& path, const ArmShare& ar
                 received.data(), receive_counts.data(), receive_offsets.data(), MPI_DOUBLE, comm);
   std::vector<double>().swap(send);
 
-  auto apply = [&](const double* records, std::size_t count) {
+  auto apply = [&](const double* records, std::size_t count, bool from_earlier_rank) {
     for (std::size_t at = 0; at + record_size <= count; at += record_size) {
       const int local = static_cast<int>(records[at]) - arm.first_row;
+      if (from_earlier_rank && set_here[static_cast<std::size_t>(local)]) continue;
       for (int j = 0; j < k; ++j) {
         share.values[static_cast<std::size_t>(j) * arm.rows + local] = records[at + 1 + j];
       }
     }
   };
   for (int r = 0; r < size; ++r) {
-    if (r == rank) {
-      const auto& own = outgoing[static_cast<std::size_t>(r)];
-      apply(own.data(), own.size());
-    } else {
-      apply(received.data() + receive_offsets[r], static_cast<std::size_t>(receive_counts[r]));
-    }
+    if (r == rank) continue;
+    apply(received.data() + receive_offsets[r], static_cast<std::size_t>(receive_counts[r]),
+          r < rank);
   }
   return share;
 }

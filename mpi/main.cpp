@@ -2,6 +2,7 @@
 // results as the sequential solver, with PETSc's own options after "--".
 // Each rank reads its share of the state space, the chosen method solves
 // Qᵀπ = 0 over the distributed matrix, and rank 0 writes every output file.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,18 @@ int run(int argc, char** argv) {
   MPI_Bcast(&deterministic, 1, MPI_INT, 0, PETSC_COMM_WORLD);
   if (deterministic != 0) refuseStateSpace(kDeterministicModel, base + ".det");
   ArmShare arm = readArmShare(PETSC_COMM_WORLD, base + ".arm");
+
+  // The matrix is built, and the parsed rows released, before the reward
+  // values are read, so that the two never take memory at the same time.
+  // Scanning the options has no visible effect; their checks come later,
+  // after the state space, as in the sequential solver.
+  auto solver = std::make_unique<MpiSteadyStateSolver>(nullptr, argc, argv, rank);
+  const bool with_diagonal = solver->method != Method::Jacobi;
+  GeneratorMatrix g = assembleTransposedGenerator(arm, with_diagonal);
+  std::vector<std::int64_t>().swap(arm.row_start);
+  std::vector<int>().swap(arm.columns);
+  std::vector<double>().swap(arm.rates);
+
   VarShare rewards = readVarShare(PETSC_COMM_WORLD, base + ".var", arm);
   std::unique_ptr<PVNameLevel> names;
   if (rank == 0) {
@@ -120,14 +133,8 @@ int run(int argc, char** argv) {
   }
   const std::vector<int> selected = steadyStatePVs(names.get(), rewards.pv_count);
 
-  auto solver = std::make_unique<MpiSteadyStateSolver>(names.get(), argc, argv, rank);
+  solver->state_level = names.get();
   solver->initialize();
-
-  const bool with_diagonal = solver->method != Method::Jacobi;
-  GeneratorMatrix g = assembleTransposedGenerator(arm, with_diagonal);
-  std::vector<std::int64_t>().swap(arm.row_start);
-  std::vector<int>().swap(arm.columns);
-  std::vector<double>().swap(arm.rates);
 
   if (g.first_absorbing >= 0) {
     if (rank == 0) {

@@ -338,6 +338,21 @@ TEST(MpiBadFiles, SeveralRecordsOnOneLineAreRead) {
   EXPECT_TRUE(contains(r.out, "Variance             :  2.366864e-01\n")) << r.out;
 }
 
+// A later record of a state replaces an earlier one, whichever process read
+// each: with two processes the first three records below fall to rank 0 and
+// the last three to rank 1; rank 0 owns states 1 and 2, rank 1 state 3.
+TEST(MpiBadFiles, LaterRecordOfAStateWinsAcrossProcesses) {
+  ScratchDir dir;
+  writeText(dir.file("m.arm"), kThreeStateArm);
+  writeText(dir.file("m.var"), "busy\n3 5 0\n1 4 0\n1 0 0\n3 8 0\n1 1 0\n3 0 0\n");
+  writeText(dir.file("m.pvtype"), "Version:1\nNumPV:1\nName:busy\nType:3\nNumTimes:0\n");
+  const ProgramResult r = runMpi(dir.path(), 2, options("m", "./", "./"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  // busy ends as 1 in state 1 and 0 elsewhere: mean 8/13, variance 40/169.
+  EXPECT_TRUE(contains(r.out, "Mean                 :  6.153846e-01\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "Variance             :  2.366864e-01\n")) << r.out;
+}
+
 struct EndCase {
   const char* what;
   std::vector<std::string> extra;
