@@ -89,7 +89,7 @@ bool RangeLines::next(std::string_view& line) {
       line = std::string_view(pos, available);
       pos = end;
       pos_offset += static_cast<long long>(available);
-      return available != 0 || false;
+      return available != 0;
     }
   }
 }
