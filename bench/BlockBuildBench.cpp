@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GeneratedChain.h"
-#include "statespace/FlatStateLevel.h"
+#include "statespace/FlatBlockAccess.h"
 
 namespace {
 

@@ -35,7 +35,7 @@ class NamesOnlySolver final : public BaseStateLevelSolver {
     output_file = std::fopen((directory + "results.txt").c_str(), "w");
     csv_file = std::fopen((directory + "results.csv").c_str(), "w");
   }
-  bool solve() override { return true; }
+  IterationOutcome solve() override { return IterationOutcome::Converged; }
   void ShowCmdLineOptions() override {}
 
  private:

@@ -144,9 +144,7 @@ void solverSweep(benchmark::State& state) {
   }
   ISSSolver& solver = *ready.solver;
   for (auto _ : state) {
-    solver.max_diff = 0;
-    solver.non_finite_guard = 0;
-    solver.perform_iteration();
+    solver.perform_measured_sweep();
     benchmark::DoNotOptimize(solver.max_diff);
     benchmark::ClobberMemory();
   }
@@ -175,8 +173,7 @@ void floorSweep(benchmark::State& state) {
                   : sorFloorSweep(w, x.data(), d, solver.weight, solver.one_minus_weight);
   };
 
-  solver.max_diff = 0;
-  solver.perform_iteration();
+  solver.perform_measured_sweep();
   const SweepResult first = sweep();
   for (int i = 0; i < n; ++i) {
     if (x[i] != solver.solution_vector[i] || first.max_diff != solver.max_diff) {

@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GeneratedChain.h"
-#include "statespace/FlatStateLevel.h"
+#include "statespace/FlatLineTraversal.h"
 
 namespace {
 

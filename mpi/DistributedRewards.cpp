@@ -73,8 +73,6 @@ struct Source {
   }
 };
 
-const char* orEmpty(const char* s) { return s != nullptr ? s : ""; }
-
 // Writes one plot file; when it cannot be created, every rank ends the run
 // and rank 0 reports it as the plot writer does.
 void writePlot(const std::string& path, const char* title, const RewardOutput& out,

@@ -1,17 +1,18 @@
 #include "mpi/MpiSteadyStateSolver.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 #include "mpi/RunStop.h"
 #include "report/Banner.h"
 #include "report/ReportHelpers.h"
 #include "report/SolverDBInfo.h"
-#include "runctl/ArgvOrder.h"
-#include "runctl/TarvexGetopt.h"
+#include "runctl/OptionScan.h"
 #include "solver/PortPow.h"
 
 #include <petscsys.h>
@@ -23,13 +24,6 @@ constexpr const char* kMethodOptions = "a:w:m:cjM:";
 
 constexpr double kDivergenceNorm = 1.7e300;
 constexpr const char* kStandardOutputName = "(standard output)";
-
-int readInt(const char* text) {
-  const long value = std::strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
 
 // -M names the method; -j alone means jacobi; gs is the default.
 bool methodFromText(const std::string& text, Method& method) {
@@ -89,27 +83,21 @@ const char* methodSolverName(Method method) {
 MpiSteadyStateSolver::MpiSteadyStateSolver(BaseStateLevel* level, int argc, char** argv,
                                            int rank_)
     : BaseStateLevelSolver(level, "sor", argc, argv), rank(rank_) {
-  ArgvOrder order(argc, argv);
-  opterr = 0;
-  optind = 0;
   bool jacobi_flag = false;
-  int letter;
-  while ((letter = tarvex_getopt(argc, argv, kMethodOptions)) != -1) {
+  scanOptions(argc, argv, kMethodOptions, [&](int letter, const char* value) {
     switch (letter) {
-      case 'a': {
-        long digits;
-        if (std::sscanf(optarg, "%ld", &digits) == 1) {
-          if (digits > SHRT_MAX) digits = SHRT_MAX;
-          if (digits < SHRT_MIN) digits = SHRT_MIN;
-          accuracy = port_pow(10.0, -static_cast<int>(digits));
+      case 'a':
+        // A short integer; a value without a number keeps the default.
+        if (const std::optional<int> number = clampedInt(value)) {
+          const int digits = std::clamp(*number, SHRT_MIN, SHRT_MAX);
+          accuracy = port_pow(10.0, -digits);
         }
         break;
-      }
       case 'w':
-        weight = std::atof(optarg);
+        weight = std::atof(value);
         break;
       case 'm':
-        maxiter = readInt(optarg);
+        maxiter = clampedInt(value).value_or(0);
         break;
       case 'c':
         complementary_cdf = true;
@@ -118,13 +106,13 @@ MpiSteadyStateSolver::MpiSteadyStateSolver(BaseStateLevel* level, int argc, char
         jacobi_flag = true;
         break;
       case 'M':
-        method_text = optarg;
+        method_text = value;
         break;
       default:
         break;  // another component's letter
     }
-  }
-  order.Restore();
+    return true;
+  });
   if (method_text.empty() && jacobi_flag) method_text = "jacobi";
   if (method_text.empty()) method_text = "gs";
   method = Method::GaussSeidel;

@@ -5,6 +5,7 @@
 // the output files, so the texts are those of the sequential solver.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "solver/BaseStateLevelSolver.h"
@@ -28,8 +29,9 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
   MpiSteadyStateSolver(BaseStateLevel* level, int argc, char** argv, int rank);
   ~MpiSteadyStateSolver() override;
 
-  // Not used: the distributed run is driven from main.
-  bool solve() override { return false; }
+  // Never called: the distributed run is driven from main, collectively;
+  // a call is a programming fault and aborts.
+  IterationOutcome solve() override { std::abort(); }
   void ShowCmdLineOptions() override;
 
   // Collective: a missing required option or an unknown method ends the run

@@ -5,6 +5,7 @@
 
 #include <petscsys.h>
 
+#include "report/ReportHelpers.h"
 
 int firstFailure(MPI_Comm comm, int local_failure) {
   int rank = 0;
@@ -32,11 +33,20 @@ void endRun(int status, const std::function<void()>& report) {
   std::exit(status);
 }
 
+void writeRunEnd(const RunEnd& end) {
+  std::fwrite(end.text.data(), 1, end.text.size(), end.stream);
+  std::fflush(end.stream);
+  if (end.stream != stderr) std::fclose(end.stream);
+}
+
 void writeFatalError(FILE* out, const char* message) {
-  std::fprintf(out, "%s\n", message);
-  std::fputs("fatal_error: program is being terminated\n", out);
-  std::fflush(out);
-  std::fclose(out);
+  // fatal_error composes the text; only its ending of the run is left out,
+  // since every rank must end together.
+  try {
+    fatal_error(out, message);
+  } catch (const RunEnd& end) {
+    writeRunEnd(end);
+  }
 }
 
 void endRunIfRankZeroFailed(MPI_Comm comm, bool failed, int status,

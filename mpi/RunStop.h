@@ -10,6 +10,8 @@
 
 #include <mpi.h>
 
+#include "runctl/RunEnd.h"
+
 // The failure of the lowest rank that reports one (0 for none), known to
 // every rank. File shares are numbered in file order, so the lowest rank's
 // failure is the first one a sequential reader would have met.
@@ -20,6 +22,10 @@ int firstFailure(MPI_Comm comm, int local_failure);
 // flushed: mpirun ends the whole job as soon as one process exits with a
 // failure status, and a message written later could be lost.
 [[noreturn]] void endRun(int status, const std::function<void()>& report = {});
+
+// Writes a RunEnd's text to its stream and flushes it; the stream is then
+// closed unless it is standard error, as the sequential program does.
+void writeRunEnd(const RunEnd& end);
 
 // What fatal_error writes, without ending the process: the message, the
 // termination line, then the stream is closed.

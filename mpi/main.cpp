@@ -26,7 +26,8 @@
 #include "mpi/RunStop.h"
 #include "mpi/VarShare.h"
 #include "report/ReportHelpers.h"
-#include "runctl/ArgvOrder.h"
+#include "runctl/OptionScan.h"
+#include "runctl/RunEnd.h"
 #include "runctl/TarvexGetopt.h"
 #include "statespace/BaseStateLevel.h"
 
@@ -40,15 +41,11 @@ constexpr const char* kAbsorbingMessage =
 std::string stateSpaceBase(int argc, char** argv) {
   std::string directory;
   std::string experiment;
-  ArgvOrder order(argc, argv);
-  opterr = 0;
-  optind = 0;
-  int option;
-  while ((option = tarvex_getopt(argc, argv, "G:E:")) != -1) {
-    if (option == 'G') directory = optarg;
-    if (option == 'E') experiment = optarg;
-  }
-  order.Restore();
+  scanOptions(argc, argv, "G:E:", [&](int letter, const char* value) {
+    if (letter == 'G') directory = value;
+    if (letter == 'E') experiment = value;
+    return true;
+  });
   return directory + experiment;
 }
 
@@ -228,6 +225,15 @@ int main(int argc, char** argv) {
     std::fputs("This solver cannot be used along with the specified state space.\n", stderr);
     std::fflush(stderr);
     MPI_Abort(PETSC_COMM_WORLD, 1);
+  } catch (const RunEnd& end) {
+    // A failure inside the shared library code (fatal_error, the plot
+    // writer): only rank 0 calls it with files open, and the other ranks may
+    // be waiting in a collective call, so the text is written here and the
+    // whole job ends with the run's status. A rank other than 0 writes its
+    // text too rather than lose it; its stream is standard output or error.
+    writeRunEnd(end);
+    std::fflush(nullptr);
+    MPI_Abort(PETSC_COMM_WORLD, end.status);
   }
   endRun(status);
 }

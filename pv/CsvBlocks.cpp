@@ -10,7 +10,6 @@ constexpr const char* kNamedHeader =
 constexpr const char* kNamedLine = "%d,%d,%s,%lf,%lf,%s,%lf,%lf,%d\n";
 constexpr const char* kDistributionHeader = "## Dist,x, P(X=x), P(X<=x)\n";
 constexpr const char* kDistributionLine = "Dist,%lf,%lf,%lf\n";
-constexpr const char* kBlockEnd = "\n";
 
 void writeDistribution(FILE* csvFile, int count, const double* xs, const double* ys) {
   std::fputs(kDistributionHeader, csvFile);
@@ -19,7 +18,7 @@ void writeDistribution(FILE* csvFile, int count, const double* xs, const double*
     runningSum += ys[i];
     std::fprintf(csvFile, kDistributionLine, xs[i], ys[i], runningSum);
   }
-  std::fputs(kBlockEnd, csvFile);
+  std::fputs("\n", csvFile);
 }
 
 }  // namespace

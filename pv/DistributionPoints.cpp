@@ -2,9 +2,6 @@
 
 namespace {
 
-// A reward of -0.0 belongs to the zero run and must not print as "-0".
-inline double unsignedZero(double x) { return x == 0.0 ? 0.0 : x; }
-
 // Probability of all non-zero values, summed in index order.
 double nonzeroMass(int n, const double* probabilities, const double* values) {
   double s = 0.0;

@@ -5,6 +5,10 @@
 // number of points; an x that compares equal to 0 is always written as +0.
 #pragma once
 
+// A reward of -0.0 belongs to the zero run, and an x of -0.0 prints as "0"
+// whoever built the points.
+inline double unsignedZero(double x) { return x == 0.0 ? 0.0 : x; }
+
 // (x, P(X <= x)).
 int cumulativePoints(int n, const double* probabilities, const double* values, double* xs,
                      double* ys);

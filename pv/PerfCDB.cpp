@@ -6,6 +6,7 @@
 
 #include "pv/DSort.h"
 #include "pv/PlotFiles.h"
+#include "report/ReportHelpers.h"
 #include "report/SolverDBInfo.h"
 #include "solver/BaseStateLevelSolver.h"
 #include "statespace/BaseStateLevel.h"
@@ -25,8 +26,6 @@ constexpr const char* kCdfNameLine = "              (cdf)  :  %s\n";
 constexpr const char* kTimeFormat = "%3.3lf";
 constexpr const char* kPdfSuffix = "pdf.splot";
 constexpr const char* kCdfSuffix = "cdf.splot";
-
-const char* orEmpty(const char* s) { return s != nullptr ? s : ""; }
 
 // Sized for any time, however large.
 std::string timeText(double time) {

@@ -87,7 +87,7 @@ void pois_pts(bool cumulative, double lambda, double epsilon, unsigned& left, un
   }
   const unsigned l = leftPoint(lambda, epsilon);
   const bool smallLambda = lambda < kRecursionThreshold;
-  // Refused before anything is allocated, so that the exit leaves nothing behind.
+  // Refused before anything is allocated, so that ending the run leaves nothing behind.
   if (smallLambda && r > kRightPointLimit) fatal_error(errFile, kPossibleUnderflow);
 
   const std::size_t size = static_cast<std::size_t>(r) - l + 1;

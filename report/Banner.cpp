@@ -16,7 +16,6 @@ constexpr const char* kStarRun = "***************************************";  // 
 
 constexpr const char* kHeadFormat = "%s %s %s, %s\n\n";
 constexpr const char* kRuleFormat = "%s%s\n";
-constexpr const char* kBetweenTitles = "\n";
 constexpr const char* kClosingRuleFormat = "%s%s\n\n";
 constexpr const char* kStartedFormat = "Started: %s\n";
 constexpr const char* kProjectFormat = "Project name: %s\n";
@@ -29,7 +28,6 @@ constexpr const char* kTitleWithLeadingFormat = "%s%s %s %s\n";
 constexpr const char* kTitleFormat = "%s%s %s\n";
 constexpr std::size_t kTitleWidth = 76;
 
-constexpr const char* kGlobalsLeadIn = "\n";
 constexpr const char* kGlobalsUnopenedFormat = "%s: Could not open file %s.\n";
 constexpr const char* kGlobalsMissingLine = "Global variable values not available\n";
 
@@ -100,7 +98,7 @@ void solver_banner(const char* solverName, const char* title, const char* sectio
   fprintf(out, kHeadFormat, getTarvexName(), text(solverName), kVersionText, kCopyrightText);
   fprintf(out, kRuleFormat, kStarRun, kStarRun);
   print_centered_title(getTarvexName(), title, "", out);
-  fputs(kBetweenTitles, out);
+  fputs("\n", out);
   print_centered_title("", title, section, out);
   fprintf(out, kClosingRuleFormat, kStarRun, kStarRun);
   fprintf(out, kStartedFormat, getAsciiTime());
@@ -118,7 +116,7 @@ void solver_banner(const char* solverName, const char* title, const char* sectio
 void copy_globals(const char* solverName, const char* /*projectName*/, const char* ssgPath,
                   const char* experimentName, FILE* out) {
   const std::string path = std::string(text(ssgPath)) + text(experimentName) + ".parm";
-  fputs(kGlobalsLeadIn, out);
+  fputs("\n", out);
   FILE* in = fopen(path.c_str(), "r");
   if (in == nullptr) {
     fprintf(out, kGlobalsUnopenedFormat, text(solverName), path.c_str());

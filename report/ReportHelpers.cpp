@@ -1,12 +1,14 @@
 #include "report/ReportHelpers.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
+
+#include "runctl/RunEnd.h"
 
 namespace {
 
-constexpr const char* kFatalMessageFormat = "%s\n";
 constexpr const char* kFatalTerminationLine = "fatal_error: program is being terminated\n";
 
 char kNoTimeStamp[] = "getAsciiTime: Could not get a time stamp from this system.\n";
@@ -29,11 +31,10 @@ char* strDup(const char* s) {
 }
 
 void fatal_error(FILE* out, const char* message) {
-  fprintf(out, kFatalMessageFormat, message != nullptr ? message : "");
-  fputs(kFatalTerminationLine, out);
-  fflush(out);
-  fclose(out);
-  std::exit(1);
+  std::string text = message != nullptr ? message : "";
+  text += "\n";
+  text += kFatalTerminationLine;
+  throw RunEnd(out, std::move(text), 1);
 }
 
 const char* getTarvexName() { return "Tarvex"; }

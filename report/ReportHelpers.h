@@ -1,5 +1,5 @@
 // Small helpers shared by every subsystem's reporting: time stamp, string
-// copies, the fatal-error exit, the suite's name and a portable strsep.
+// copies, the fatal-error end of a run, the suite's name and a portable strsep.
 #pragma once
 
 #include <cstdio>
@@ -11,8 +11,12 @@ char* getAsciiTime();
 // Owned copy (release with delete[]); null for null.
 char* strDup(const char* s);
 
-// Writes the message and the termination line to `out`, closes it and ends
-// the process with exit status 1.
+// The text, or "" for null, for printing names that may be missing.
+inline const char* orEmpty(const char* s) { return s != nullptr ? s : ""; }
+
+// Ends the run: throws a RunEnd that carries the message, a newline and the
+// termination line for `out`, with exit status 1. The entry point writes it
+// and closes `out`.
 [[noreturn]] void fatal_error(FILE* out, const char* message);
 
 // The suite's name as it opens every banner.

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the solver (Release, into build/) and runs it on the bundled
-# machine-repair example, writing every result into a fresh directory
-# under out/.
+# Builds the solver and the plotter (Release, into build/), runs the solver
+# on the bundled machine-repair example, writing every result into a fresh
+# directory under out/, and draws each plot file as an SVG chart beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j 2 --target tarvex-iss
+cmake --build build -j 2 --target tarvex-iss tarvex-plot
 
 example=examples/machine_repair
 mkdir -p out
@@ -25,3 +25,8 @@ ls -1 "$run_dir"
 echo
 echo "==> $run_dir/results.txt <=="
 cat "$run_dir/results.txt"
+
+build/plot/tarvex-plot "$run_dir"/*.splot
+echo
+echo "Charts of the plot files (open them in a web browser):"
+ls -1 "$run_dir"/*.svg

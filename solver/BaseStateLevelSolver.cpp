@@ -1,19 +1,33 @@
 #include "solver/BaseStateLevelSolver.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 #include "report/ReportHelpers.h"
-#include "runctl/ArgvOrder.h"
-#include "runctl/TarvexGetopt.h"
+#include "runctl/OptionScan.h"
+#include "runctl/RunEnd.h"
 
 namespace {
 
 constexpr const char* kCommonOptions = "D:P:G:S:s:E:d:o:v::K:O:";
+
+constexpr const char* kCommonUsage =
+    "Options:\n"
+    "-P <project name>\n"
+    "-S <study name>\n"
+    "-E <experiment name>\n"
+    "-G <SSG path>: must end with a slash\n"
+    "-s <solver path>: must end with a slash\n"
+    "[-d <debug filename>]\n"
+    "[-o <output filename>]\n"
+    "[-v <verbosity level>]\n"
+    "[-K <comment filename>]\n"
+    "[-O <state probability filename>]\n";
 
 // A repeated option replaces the earlier value, so the earlier copy goes.
 void replaceCopy(char*& target, const char* value) {
@@ -32,15 +46,6 @@ char* csvNameFor(const char* output_name) {
   memcpy(name, output_name, stem);
   memcpy(name + stem, ".csv", sizeof(".csv"));
   return name;
-}
-
-// A decimal number as "%d" reads it, clamped to int's range (where "%d"
-// has no defined result); text without a number leaves `target` as it was.
-void readVerbosity(const char* text, int& target) {
-  char* end = nullptr;
-  const long value = strtol(text, &end, 10);
-  if (end == text) return;
-  target = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
 FILE* openForWriting(const char* name, const char* failure_message) {
@@ -62,61 +67,57 @@ double BaseStateLevelSolver::comp_eps() {
 BaseStateLevelSolver::BaseStateLevelSolver(BaseStateLevel* level, const char* name, int argc,
                                            char** argv)
     : solver_name(strDup(name)), state_level(level) {
-  ArgvOrder order(argc, argv);
-  opterr = 0;
-  optind = 0;
-  int letter;
-  while ((letter = tarvex_getopt(argc, argv, kCommonOptions)) != -1) {
+  scanOptions(argc, argv, kCommonOptions, [this](int letter, const char* value) {
     switch (letter) {
       case 'D':
-        parseDBSwitches(optarg);
+        parseDBSwitches(value);
         break;
       case 'P':
-        replaceCopy(project_name, optarg);
+        replaceCopy(project_name, value);
         break;
       case 'S':
-        replaceCopy(study_name, optarg);
+        replaceCopy(study_name, value);
         break;
       case 'E':
-        replaceCopy(experiment_name, optarg);
+        replaceCopy(experiment_name, value);
         break;
       case 'G':
-        replaceCopy(ssg_path, optarg);
+        replaceCopy(ssg_path, value);
         break;
       case 's':
-        replaceCopy(solver_path, optarg);
+        replaceCopy(solver_path, value);
         break;
       case 'd':
         debug_enabled = true;
-        replaceCopy(debug_filename, optarg);
+        replaceCopy(debug_filename, value);
         break;
       case 'o': {
         output_enabled = true;
-        replaceCopy(output_filename, optarg);
-        char* csv = csvNameFor(optarg);
+        replaceCopy(output_filename, value);
+        char* csv = csvNameFor(value);
         delete[] csv_filename;
         csv_filename = csv;
         break;
       }
       case 'v':
-        if (optarg != nullptr) {
-          readVerbosity(optarg, verbosity);
-        } else {
+        if (value == nullptr) {
           verbosity = 1;
+        } else if (const std::optional<int> number = clampedInt(value)) {
+          verbosity = *number;  // text without a number keeps the earlier value
         }
         break;
       case 'K':
-        comment_filename = optarg;
+        comment_filename = value;
         break;
       case 'O':
         state_prob_enabled = true;
-        replaceCopy(state_prob_filename, optarg);
+        replaceCopy(state_prob_filename, value);
         break;
       default:
         break;  // another component's letter
     }
-  }
-  order.Restore();
+    return true;
+  });
 }
 
 void BaseStateLevelSolver::initialize() {
@@ -125,8 +126,7 @@ void BaseStateLevelSolver::initialize() {
   // before any file is created.
   if (project_name == nullptr || study_name == nullptr || experiment_name == nullptr ||
       ssg_path == nullptr || solver_path == nullptr || state_level == nullptr) {
-    ShowCmdLineOptions();
-    exit(1);
+    throw RunEnd(stderr, usageText(), 1);
   }
   if (!comment_filename.empty()) comment_filename.insert(0, solver_path);
   if (debug_enabled) debug_file = openForWriting(debug_filename, "can't open debug file");
@@ -166,15 +166,9 @@ BaseStateLevelSolver::~BaseStateLevelSolver() {
 }
 
 void BaseStateLevelSolver::ShowCommonCmdLineOptions(const char* /*name*/) {
-  fputs("Options:\n", stderr);
-  fputs("-P <project name>\n", stderr);
-  fputs("-S <study name>\n", stderr);
-  fputs("-E <experiment name>\n", stderr);
-  fputs("-G <SSG path>: must end with a slash\n", stderr);
-  fputs("-s <solver path>: must end with a slash\n", stderr);
-  fputs("[-d <debug filename>]\n", stderr);
-  fputs("[-o <output filename>]\n", stderr);
-  fputs("[-v <verbosity level>]\n", stderr);
-  fputs("[-K <comment filename>]\n", stderr);
-  fputs("[-O <state probability filename>]\n", stderr);
+  fputs(kCommonUsage, stderr);
+}
+
+std::string BaseStateLevelSolver::usageText() const {
+  return std::string(kCommonUsage) + (method_usage != nullptr ? method_usage : "");
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "report/SolverDBInfo.h"
+#include "solver/IterationOutcome.h"
 
 class BaseStateLevel;
 
@@ -17,13 +18,14 @@ class BaseStateLevelSolver {
   BaseStateLevelSolver& operator=(const BaseStateLevelSolver&) = delete;
   virtual ~BaseStateLevelSolver();
 
-  // Returns false when the run produced no results (for example a chain
-  // with an absorbing state); the program then ends with status 1.
-  virtual bool solve() = 0;
+  // How the solve ended; AbsorbingState (no results) ends the program with status 1.
+  virtual IterationOutcome solve() = 0;
   virtual void initialize();
   virtual void ShowCmdLineOptions() = 0;
 
   void ShowCommonCmdLineOptions(const char* name);
+  // The full usage text: the common lines, then the method's own line.
+  std::string usageText() const;
   void initializeDatabaseData();
   static double comp_eps();
 
@@ -56,4 +58,8 @@ class BaseStateLevelSolver {
   double user_time = 0;
   double system_time = 0;
   SolverDBInfo* db_info = nullptr;
+
+ protected:
+  // The derived class's line of the usage text, after the common lines.
+  const char* method_usage = nullptr;
 };

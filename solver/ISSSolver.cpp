@@ -1,18 +1,18 @@
 #include "solver/ISSSolver.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
+#include <optional>
 
 #include "pv/PerfCDB.h"
 #include "report/Banner.h"
 #include "report/ReportHelpers.h"
 #include "report/SolverDBInfo.h"
-#include "runctl/ArgvOrder.h"
-#include "runctl/TarvexGetopt.h"
+#include "runctl/OptionScan.h"
 #include "solver/PortPow.h"
 
 namespace {
@@ -20,55 +20,36 @@ namespace {
 constexpr const char* kIterativeOptions = "a:w:m:c";
 
 constexpr double kAbsorbingThreshold = 1e-11;
-constexpr double kVnormFloor = 1e-11;
-constexpr double kDivergenceNorm = 1.7e300;
-// Stands for the change of the sweep before the first one.
-constexpr double kInitialPreviousDifference = 1e9;
 
 constexpr const char* kAbsorbingMessage =
     "ERROR: Iterative steady state solver does not support Markov chains with absorbing "
     "states.\n";
-constexpr const char* kProgressFormat = "Iteration number %d completed.\nMaximum Difference = %e\n";
 constexpr const char* kNotConvergedFormat = "Solution did not converge in %ld iterations.\n";
 constexpr const char* kDivergentFormat = "Solution is divergent in %ld iterations.\n";
 constexpr const char* kConvergedFormat = "Solution converged in %ld iterations.\n";
 // Shown on the debug file's "output" line when the results go to standard output.
 constexpr const char* kStandardOutputName = "(standard output)";
 
-// strtol clamped to the int range, where atoi would have no defined value.
-int readInt(const char* text) {
-  const long value = strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
-
 }  // namespace
 
 ISSSolver::ISSSolver(BaseStateLevel* level, int argc, char** argv, const char* name,
                      const char* long_title)
     : BaseStateLevelSolver(level, name, argc, argv), title(strDup(long_title)) {
-  ArgvOrder order(argc, argv);
-  opterr = 0;
-  optind = 0;
-  int letter;
-  while ((letter = tarvex_getopt(argc, argv, kIterativeOptions)) != -1) {
+  method_usage = "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n";
+  scanOptions(argc, argv, kIterativeOptions, [this](int letter, const char* value) {
     switch (letter) {
-      case 'a': {
+      case 'a':
         // A short integer; a value without a number keeps the default.
-        long digits;
-        if (sscanf(optarg, "%ld", &digits) == 1) {
-          if (digits > SHRT_MAX) digits = SHRT_MAX;
-          if (digits < SHRT_MIN) digits = SHRT_MIN;
-          accuracy = port_pow(10.0, -static_cast<int>(digits));
+        if (const std::optional<int> number = clampedInt(value)) {
+          const int digits = std::clamp(*number, SHRT_MIN, SHRT_MAX);
+          accuracy = port_pow(10.0, -digits);
         }
         break;
-      }
       case 'w':
-        weight = atof(optarg);
+        weight = atof(value);
         break;
       case 'm':
-        maxiter = readInt(optarg);
+        maxiter = clampedInt(value).value_or(0);
         break;
       case 'c':
         complementary_cdf = true;
@@ -76,8 +57,8 @@ ISSSolver::ISSSolver(BaseStateLevel* level, int argc, char** argv, const char* n
       default:
         break;  // another component's letter
     }
-  }
-  order.Restore();
+    return true;
+  });
 }
 
 ISSSolver::~ISSSolver() {
@@ -86,10 +67,7 @@ ISSSolver::~ISSSolver() {
   delete[] title;
 }
 
-void ISSSolver::ShowCmdLineOptions() {
-  ShowCommonCmdLineOptions("iss");
-  fputs("[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n", stderr);
-}
+void ISSSolver::ShowCmdLineOptions() { fputs(usageText().c_str(), stderr); }
 
 void ISSSolver::initialize() {
   BaseStateLevelSolver::initialize();
@@ -127,7 +105,7 @@ void ISSSolver::DisplayBanners() {
   fflush(debug_file);
 }
 
-bool ISSSolver::solve() {
+IterationOutcome ISSSolver::solve() {
   divergence_norm = 0;
   initialize_ds();
   const clock_t start = clock();
@@ -136,12 +114,13 @@ bool ISSSolver::solve() {
     fputs(kAbsorbingMessage, output_file);
     fflush(output_file);
     cleanup();
-    return false;
+    return IterationOutcome::AbsorbingState;
   }
   iterate();
   user_time = static_cast<double>(clock() - start) / CLOCKS_PER_SEC;
   system_time = 0;
   output();
+  const IterationOutcome result = outcome();
   updatedb();
   if (state_prob_enabled) print_states();
   fputs("Computing the performance variables\n", output_file);
@@ -149,7 +128,7 @@ bool ISSSolver::solve() {
   perfcdb(state_level, this, solution_vector, output_file, csv_file, 0, -1, -1.0, -1.0, 0,
           complementary_cdf, STEADY_STATE_REWARD, db_entity, db_exp_index);
   cleanup();
-  return true;
+  return result;
 }
 
 bool ISSSolver::prepare_iteration() {
@@ -168,47 +147,6 @@ bool ISSSolver::prepare_iteration() {
   const double uniform = 1.0 / num_states;
   for (int i = 0; i < num_states; ++i) solution_vector[i] = uniform;
   return true;
-}
-
-void ISSSolver::iterate() {
-  iterations = 0;
-  double previous_difference = kInitialPreviousDifference;
-  for (;;) {
-    max_diff = 0;
-    non_finite_guard = 0;
-    perform_iteration();
-    ++iterations;
-    if (verbosity > 0 && iterations % verbosity == 0) {
-      fprintf(output_file, kProgressFormat, iterations, max_diff);
-      fflush(output_file);
-    }
-    // A growing change only marks the norm; the report decides what it means.
-    if (max_diff > previous_difference) divergence_norm = vnorm();
-    // The largest change can stay small while the components turn into NaN,
-    // so the iterate itself is watched as well.
-    if (!(non_finite_guard == 0)) break;
-    if (!(max_diff > accuracy && iterations < maxiter)) break;
-    previous_difference = max_diff;
-  }
-  double sum = 0;
-  for (int i = 0; i < num_states; ++i) sum += solution_vector[i];
-  const double scale = 1 / sum;
-  // An iterate that shrank to nothing (or to a sum of 0) has finite
-  // components but cannot be normalised; the guard makes it no "converged".
-  double guard = non_finite_guard;
-  for (int i = 0; i < num_states; ++i) {
-    const double p = solution_vector[i] * scale;
-    solution_vector[i] = p;
-    guard += p - p;
-  }
-  non_finite_guard = guard;
-}
-
-IterationOutcome ISSSolver::outcome() const {
-  if (!(non_finite_guard == 0)) return IterationOutcome::Divergent;
-  if (iterations == maxiter && max_diff > accuracy) return IterationOutcome::IterationLimit;
-  if (divergence_norm >= kDivergenceNorm) return IterationOutcome::Divergent;
-  return IterationOutcome::Converged;
 }
 
 void ISSSolver::output() {
@@ -254,15 +192,6 @@ void ISSSolver::print_states() {
   fprintf(state_prob_file, "Number of States: %d\n", num_states);
   fflush(state_prob_file);
   for (int i = 0; i < num_states; ++i) fprintf(state_prob_file, "%d, %f\n", i, solution_vector[i]);
-}
-
-double ISSSolver::vnorm() {
-  double norm = kVnormFloor;
-  for (int i = 0; i < num_states; ++i) {
-    const double magnitude = std::fabs(solution_vector[i]);
-    if (magnitude > norm) norm = magnitude;
-  }
-  return norm;
 }
 
 void ISSSolver::cleanup() {

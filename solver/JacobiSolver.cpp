@@ -1,8 +1,6 @@
 #include "solver/JacobiSolver.h"
 
-#include <cmath>
-
-#include "statespace/FlatStateLevel.h"
+#include "statespace/FlatLineTraversal.h"
 
 namespace {
 
@@ -73,20 +71,11 @@ void JacobiSolver::perform_iteration() {
   } else {
     accumulateProducts(edge_container, edge_iterator, x, acc, edge_buffer);
   }
-  const double w = weight;
-  const double one_minus_w = one_minus_weight;
   const double* const d = diagonal;
-  double max_change = max_diff;
-  double guard = non_finite_guard;
+  RelaxationStep measure = step;  // a local copy stays in registers
   for (int i = 0; i < n; ++i) {
-    const double old = x[i];
-    const double value = (-w * acc[i]) * d[i] + one_minus_w * old;
-    x[i] = value;
+    x[i] = measure.relax(x[i], acc[i], d[i]);
     acc[i] = 0;
-    guard += value - value;  // NaN once any value is not finite
-    const double change = std::fabs(value - old);
-    if (change > max_change) max_change = change;
   }
-  max_diff = max_change;
-  non_finite_guard = guard;
+  step = measure;
 }

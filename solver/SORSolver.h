@@ -15,6 +15,9 @@ class SORSolver final : public ISSSolver {
   void terminate_ds() override;
 
  private:
+  template <class Container, class Iterator>
+  void sweep(Container* container, Iterator* iterator);
+
   // The container and iterator are the flat state level's own classes, whose
   // calls can be inlined into the sweep.
   bool flat_traversal = false;

@@ -1,7 +1,4 @@
-#include <unistd.h>
-
-#include "runctl/ArgvOrder.h"
-#include "runctl/TarvexGetopt.h"
+#include "runctl/OptionScan.h"
 #include "solver/BaseStateLevelSolver.h"
 #include "solver/JacobiSolver.h"
 #include "solver/SORSolver.h"
@@ -9,20 +6,11 @@
 BaseStateLevelSolver* BaseStateLevelSolver::createStateLevelSolver(BaseStateLevel* level, int argc,
                                                                    char** argv) {
   bool jacobi = false;
-  {
-    ArgvOrder order(argc, argv);
-    opterr = 0;
-    optind = 0;
-    int letter;
-    while ((letter = tarvex_getopt(argc, argv, "j")) != -1) {
-      if (letter == 'j') {
-        jacobi = true;
-        break;
-      }
-    }
-    // Each solver constructor scans the whole command line again.
-    order.Restore();
-  }
+  // Only whether -j is there matters, so the scan stops at the first one.
+  scanOptions(argc, argv, "j", [&jacobi](int letter, const char*) {
+    jacobi = letter == 'j';
+    return !jacobi;
+  });
   if (jacobi) return new JacobiSolver(level, argc, argv);
   return new SORSolver(level, argc, argv);
 }

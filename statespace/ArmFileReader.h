@@ -1,7 +1,8 @@
 // Reader of the state-space file (".arm"): the header, then row records of
 // entries (column, rate) closed by the column number 0. Every failed read
-// ends the process with the file's corruption message, a row number out of
+// ends the run with the file's corruption message, a row number out of
 // sequence with the missing-row message, so callers see only valid values.
+// The load into the per-row arrays is ArmFileReader.cpp.
 #pragma once
 
 #include "statespace/LoadFailure.h"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // What an edge traversal fills: one matrix entry (from-state `row`, to-state
@@ -59,6 +60,18 @@ class Edge {
   Edge& operator=(const Edge&) = default;
   ~Edge() = default;
 };
+
+// The one way a traversal hands over its current entry: the row, column and
+// rate of `edge`, which the caller has found not to be at its end. The edge
+// type must be final, so its accessors are resolved at compile time and the
+// per-entry step stays a few plain loads.
+template <class FinalEdge>
+inline void fillEdgeBuffer(EdgeBuffer& buf, FinalEdge& edge) {
+  static_assert(std::is_final_v<FinalEdge>, "the per-entry step must not call through the vtable");
+  buf.row = edge.row();
+  buf.col = edge.col();
+  buf.rate = edge.rate();
+}
 
 class BaseStateLevel {
  public:

@@ -2,8 +2,6 @@
 // request that rebuilds the storage as the grid of blocks of two partitions.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "statespace/BlockAccessFailure.h"
 #include "statespace/FlatStateLevel.h"
@@ -13,10 +11,7 @@ namespace {
 // Block k holds the indices floor(n*k/B) .. floor(n*(k+1)/B) - 1.
 void fillPartition(Partition& p, int states) {
   // A count below one would divide by zero.
-  if (p.requested_blocks < 1) {
-    std::fprintf(stderr, "A partition needs at least one block, not %d.\n", p.requested_blocks);
-    std::exit(1);
-  }
+  if (p.requested_blocks < 1) fail_block_count(p.requested_blocks);
   p.block_count = p.requested_blocks;
   // Counted in 64 bits: a count of INT_MAX blocks still has INT_MAX + 1 boundaries.
   p.boundaries = new int[static_cast<std::size_t>(p.block_count) + 1];

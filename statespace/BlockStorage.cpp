@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "statespace/BlockAccessFailure.h"
-#include "statespace/FlatStateLevel.h"
+#include "statespace/FlatBlockAccess.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "statespace/ArmFileReader.h"
-#include "statespace/FlatStateLevel.h"
+#include "statespace/BlockAccessFailure.h"
+#include "statespace/FlatLineTraversal.h"
 #include "statespace/LoadFailure.h"
 
 namespace {
@@ -22,9 +23,7 @@ void require(bool condition, const char* text, int line) {
 // Once the block storage has replaced the per-line arrays there are no lines
 // left to hand out.
 void requireLineStorage(bool block_access) {
-  if (!block_access) return;
-  std::fputs("Line access is not available after the block storage has been built.\n", stderr);
-  std::exit(1);
+  if (block_access) fail_line_access();
 }
 
 }  // namespace

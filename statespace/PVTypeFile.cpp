@@ -1,7 +1,6 @@
 // Reading the PV type file: "key:value" lines giving the version, the number
 // of PVs and, for each PV, its name, type code and time points.
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <limits>
 #include <memory>
 
+#include "runctl/OptionScan.h"
 #include "statespace/BaseStateLevel.h"
 
 namespace {
@@ -23,13 +23,9 @@ constexpr long long kMaxTimePoints = 10'000'000;
 // "Start:x" and "Stop:x" take at least twelve bytes together.
 constexpr long long kBytesPerTimePoint = 12;
 
-// Integer conversion as atoi does it, but defined for every input.
-int toInt(const char* text) {
-  const long value = std::strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
+// Integer conversion as atoi does it, but defined for every input: no
+// number reads as 0.
+int toInt(const char* text) { return clampedInt(text).value_or(0); }
 
 void reportTimePointCount(const char* fileName, const char* pvName, const char* value) {
   std::fprintf(stderr, "Error reading %s.\n", fileName);

@@ -1,27 +1,19 @@
 // Building the state level from the command line (-G directory, -E name).
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
-#include "runctl/ArgvOrder.h"
-#include "runctl/TarvexGetopt.h"
+#include "runctl/OptionScan.h"
 #include "statespace/BaseStateLevel.h"
 #include "statespace/FlatStateLevel.h"
 
 BaseStateLevel* BaseStateLevel::createStateLevelObject(int argc, char** argv) {
   std::string directory;
   std::string experiment;
-  {
-    ArgvOrder order(argc, argv);
-    opterr = 0;
-    optind = 0;
-    int option;
-    while ((option = tarvex_getopt(argc, argv, "G:E:")) != -1) {
-      if (option == 'G') directory = optarg;
-      if (option == 'E') experiment = optarg;
-    }
-    order.Restore();
-  }
+  scanOptions(argc, argv, "G:E:", [&](int letter, const char* value) {
+    if (letter == 'G') directory = value;
+    if (letter == 'E') experiment = value;
+    return true;
+  });
   // The directory is expected to end with a slash; nothing is inserted.
   const std::string base = directory + experiment;
   if (base.empty()) {

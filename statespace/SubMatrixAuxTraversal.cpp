@@ -2,10 +2,8 @@
 // storage: the traversal the block storage is built with. Each line's run of
 // entries in range is found by a scan on short lines and by halving on lines
 // of kHalvingLength entries or more.
-#include <cstdio>
-#include <cstdlib>
-
-#include "statespace/FlatStateLevel.h"
+#include "statespace/BlockAccessFailure.h"
+#include "statespace/FlatBlockAccess.h"
 
 namespace {
 
@@ -66,10 +64,7 @@ void FlatStateLevel::SubMatrixAuxEdge::update_end_flag() {
 void FlatStateLevel::SubMatrixAuxEdge::init(BaseStateLevel* base, SubMatrixAux* range) {
   level = static_cast<FlatStateLevel*>(base);
   aux = range;
-  if (level->block_access) {
-    std::fputs("Line access is not available after the block storage has been built.\n", stderr);
-    std::exit(1);
-  }
+  if (level->block_access) fail_line_access();
   line = range->major_begin;
   remaining = 0;
   update_end_flag();
@@ -92,11 +87,7 @@ void FlatStateLevel::SubMatrixAux::begin(Iterator* it, EdgeBuffer& buf) {
   SubMatrixAuxEdge& e = static_cast<SubMatrixAuxIterator*>(it)->edge;
   e.init(level, this);
   buf.end = e.at_end;
-  if (!buf.end) {
-    buf.row = *e.minor_pos;
-    buf.col = e.line;
-    buf.rate = *e.rate_pos;
-  }
+  if (!buf.end) fillEdgeBuffer(buf, e);
 }
 
 BaseStateLevel::Iterator& FlatStateLevel::SubMatrixAuxIterator::operator++() {
@@ -107,11 +98,7 @@ BaseStateLevel::Iterator& FlatStateLevel::SubMatrixAuxIterator::operator++() {
 void FlatStateLevel::SubMatrixAuxIterator::next(EdgeBuffer& buf) {
   edge.nextEdge();
   buf.end = edge.at_end;
-  if (!buf.end) {
-    buf.row = *edge.minor_pos;
-    buf.col = edge.line;
-    buf.rate = *edge.rate_pos;
-  }
+  if (!buf.end) fillEdgeBuffer(buf, edge);
 }
 
 void FlatStateLevel::getSubMatrixAux(int a, int b, int c, int d, EdgeBaseContainer* aux) {

@@ -1,12 +1,13 @@
 // Walking one block of the block storage: locating the block that a
 // sub-matrix container designates, and creating and destroying the
-// containers and iterators. The per-entry step is inline in the header.
+// containers and iterators. The per-entry step is inline in
+// FlatBlockAccess.h.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "statespace/BlockAccessFailure.h"
-#include "statespace/FlatStateLevel.h"
+#include "statespace/FlatBlockAccess.h"
 
 namespace {
 
@@ -52,11 +53,7 @@ void FlatStateLevel::SubMatrix::begin(Iterator* it, EdgeBuffer& buf) {
   SubMatrixEdge& e = static_cast<SubMatrixIterator*>(it)->edge;
   e.init(level, this);
   buf.end = e.remaining == 0;
-  if (!buf.end) {
-    buf.row = *e.row_pos;
-    buf.col = *e.col_pos;
-    buf.rate = *e.rate_pos;
-  }
+  if (!buf.end) fillEdgeBuffer(buf, e);
 }
 
 void FlatStateLevel::getSubMatrix(int a, int b, int c, int d, EdgeBaseContainer* sm) {

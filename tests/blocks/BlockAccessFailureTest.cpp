@@ -1,5 +1,5 @@
-// Block access that cannot be served ends the process with a message and
-// exit status 1. Each case runs in a forked child whose streams are captured.
+// Block access that cannot be served ends the run with a message on its
+// stream and exit status 1, and nothing else is written.
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,18 +8,24 @@
 
 #include "BlockTestSupport.h"
 #include "TestChains.h"
+#include "support/RunEndCapture.h"
 
 namespace blocks {
 namespace {
+
+using testsupport::TempDir;
+using testsupport::catchRunEnd;
+using testsupport::Release;
+using testsupport::To;
 
 const std::string kBlockMessage =
     "There has been an access to a block for which the optimized data structure has not been "
     "computed.\n";
 const std::string kLineMessage = "Line access is not available after the block storage has been built.\n";
 
-// Loads the chain in the child, switches it to columns and, when
-// `major_blocks` is not 0, builds the block storage of that grid.
-std::unique_ptr<FlatStateLevel> prepare(const ScratchDir& dir, bool three_states, int major_blocks,
+// Loads the chain, switches it to columns and, when `major_blocks` is not 0,
+// builds the block storage of that grid.
+std::unique_ptr<FlatStateLevel> prepare(const TempDir& dir, bool three_states, int major_blocks,
                                         int minor_blocks) {
   auto level = three_states
                    ? std::make_unique<FlatStateLevel>(
@@ -57,20 +63,20 @@ TEST(BlockAccessFailure, BlockThatCannotBeLocated) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    const ChildOutcome outcome = runInChild([&] {
-      auto level = prepare(dir, c.three_states, c.major_blocks, c.minor_blocks);
-      BaseStateLevel::EdgeBaseContainer* sm = nullptr;
-      BaseStateLevel::EdgeBaseIterator* it = nullptr;
-      level->allocateSubMatrixContainer(sm);
-      level->allocateSubMatrixIterator(it);
+    TempDir dir;
+    auto level = prepare(dir, c.three_states, c.major_blocks, c.minor_blocks);
+    BaseStateLevel::EdgeBaseContainer* sm = nullptr;
+    BaseStateLevel::EdgeBaseIterator* it = nullptr;
+    level->allocateSubMatrixContainer(sm);
+    level->allocateSubMatrixIterator(it);
+    const auto outcome = catchRunEnd([&] {
       if (c.point) level->getSubMatrix(c.a, c.b, c.c, c.d, sm);
       EdgeBuffer buf{};
       sm->begin(it, buf);
     });
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(outcome.out, kBlockMessage);
-    EXPECT_EQ(outcome.err, "");
+    expectRunEnd(outcome, To::Out, kBlockMessage);
+    level->deallocateSubMatrixContainer(sm);
+    level->deallocateSubMatrixIterator(it);
   }
 }
 
@@ -84,15 +90,23 @@ TEST(BlockAccessFailure, LineAccessAfterTheBuild) {
        [](FlatStateLevel& level) {
          BaseStateLevel::EdgeBaseContainer* c = nullptr;
          level.allocateRowContainer(c);
+         const Release release([&] { level.deallocateRowContainer(c); });
          level.getRow(0, c);
        }},
       {"getColumn",
        [](FlatStateLevel& level) {
          BaseStateLevel::EdgeBaseContainer* c = nullptr;
          level.allocateColumnContainer(c);
+         const Release release([&] { level.deallocateColumnContainer(c); });
          level.getColumn(0, c);
        }},
-      {"getAllEdges", [](FlatStateLevel& level) { allEntries(level); }},
+      {"getAllEdges",
+       [](FlatStateLevel& level) {
+         BaseStateLevel::EdgeBaseContainer* c = nullptr;
+         level.allocateAllEdgesContainer(c);
+         const Release release([&] { level.deallocateAllEdgesContainer(c); });
+         level.getAllEdges(c);
+       }},
       {"switch to rows", [](FlatStateLevel& level) { level.switch_orientation(ROW_ORIENTED); }},
       {"range traversal",
        [](FlatStateLevel& level) {
@@ -100,20 +114,19 @@ TEST(BlockAccessFailure, LineAccessAfterTheBuild) {
          BaseStateLevel::EdgeBaseIterator* it = nullptr;
          level.allocateSubMatrixAuxContainer(aux);
          level.allocateSubMatrixAuxIterator(it);
+         const Release release([&] {
+           level.deallocateSubMatrixAuxContainer(aux);
+           level.deallocateSubMatrixAuxIterator(it);
+         });
          level.getSubMatrixAux(0, 24, 0, 24, aux);
          aux->begin(it);
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    const ChildOutcome outcome = runInChild([&] {
-      auto level = prepare(dir, false, 2, 2);
-      c.access(*level);
-    });
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, kLineMessage);
+    TempDir dir;
+    auto level = prepare(dir, false, 2, 2);
+    expectRunEnd(catchRunEnd([&] { c.access(*level); }), To::Err, kLineMessage);
   }
 }
 
@@ -128,6 +141,10 @@ TEST(BlockAccessFailure, PartitionRequestsThatCannotBeServed) {
          Partition p1 = request(2);
          Partition p2 = request(2);
          level.getSubMatrixPartition(p1, p2);
+         const Release release([&] {
+           delete[] p1.boundaries;
+           delete[] p2.boundaries;
+         });
          level.getSubMatrixPartition(p1, p2);
        },
        "The block storage has already been built; it cannot be built again.\n"},
@@ -140,14 +157,9 @@ TEST(BlockAccessFailure, PartitionRequestsThatCannotBeServed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    const ChildOutcome outcome = runInChild([&] {
-      auto level = prepare(dir, false, 0, 0);
-      c.request_partitions(*level);
-    });
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, c.message);
+    TempDir dir;
+    auto level = prepare(dir, false, 0, 0);
+    expectRunEnd(catchRunEnd([&] { c.request_partitions(*level); }), To::Err, c.message);
   }
 }
 

@@ -10,9 +10,12 @@
 
 #include "BlockTestSupport.h"
 #include "TestChains.h"
+#include "statespace/FlatBlockAccess.h"
 
 namespace blocks {
 namespace {
+
+using testsupport::TempDir;
 
 struct Grid {
   int major_blocks;
@@ -65,7 +68,7 @@ TEST(BlockStorage, BlocksOverColumnsHoldExactlyTheEntriesOfTheAllEntriesTraversa
     Chain chain;
   } chains[] = {{"shaped", shapedChain()}, {"random", randomChain()}};
   for (const auto& [name, chain] : chains) {
-    ScratchDir dir;
+    TempDir dir;
     for (const Grid& grid : kGrids) {
       if (grid.major_blocks > chain.states || grid.minor_blocks > chain.states) continue;
       SCOPED_TRACE(testing::Message() << name << " chain, grid " << grid.major_blocks << "x"
@@ -86,7 +89,7 @@ TEST(BlockStorage, BlocksOverRowsListedOutOfOrderLoseNoEntry) {
   // descending column order; blocks then take each row as their column.
   const Chain chain = shapedChain();
   const Entries expected = inBlockOrder(transposed(chain.file_entries));
-  ScratchDir dir;
+  TempDir dir;
   for (const Grid& grid : {Grid{2, 3}, Grid{3, 2}, Grid{24, 24}}) {
     SCOPED_TRACE(testing::Message() << "grid " << grid.major_blocks << "x" << grid.minor_blocks);
     auto level = chain.load(dir);
@@ -98,7 +101,7 @@ TEST(BlockStorage, BlocksOverRowsListedOutOfOrderLoseNoEntry) {
 
 TEST(BlockStorage, EmptyBlockEndsAtBeginAndHasNoArrays) {
   // Columns 22 and 23 of the shaped chain are empty.
-  ScratchDir dir;
+  TempDir dir;
   auto level = shapedChain().load(dir);
   allEntries(*level);
   Partition p1 = request(12);  // 0, 2, ..., 22, 24
@@ -136,7 +139,7 @@ TEST(BlockStorage, MoreMajorBlocksThanStatesLeaveEmptyAndUnlocatableBlocks) {
   // Three states in five major blocks: boundaries 0, 0, 1, 1, 2, 3. The
   // blocks [0,0) and [1,1) are empty and found; [2,3) is found with column
   // 2 of the three-state chain, row 0 with rate 1.25.
-  ScratchDir dir;
+  TempDir dir;
   auto level = std::make_unique<FlatStateLevel>(
       StateSpaceFiles{kThreeStateArm, kTwoPVVar, kTwoPVType}.writeTo(dir));
   allEntries(*level);
@@ -162,7 +165,7 @@ TEST(BlockStorage, MoreMajorBlocksThanStatesLeaveEmptyAndUnlocatableBlocks) {
 }
 
 TEST(BlockStorage, AssignedIteratorsContinueFromTheSamePosition) {
-  ScratchDir dir;
+  TempDir dir;
   auto level = shapedChain().load(dir);
   const Entries before = allEntries(*level);
   const Entries column9 = inRange(before, 9, 10, 0, 24);
@@ -218,7 +221,7 @@ TEST(BlockStorage, AssignedIteratorsContinueFromTheSamePosition) {
 }
 
 TEST(BlockStorage, BlockModeKeepsStatesPVsAndPartitions) {
-  ScratchDir dir;
+  TempDir dir;
   auto level = shapedChain().load(dir);
   allEntries(*level);
   Partition p1 = request(3);
@@ -280,7 +283,7 @@ TEST(SubMatrixAux, RangesOfTheLineStorage) {
       {"rows beyond the states", 0, 24, 24, 30},
       {"an arbitrary window", 2, 12, 3, 20},
   };
-  ScratchDir dir;
+  TempDir dir;
   auto level = shapedChain().load(dir);
   const Entries before = allEntries(*level);
   ASSERT_EQ(inRange(before, 3, 4, 0, 24).size(), 16u);

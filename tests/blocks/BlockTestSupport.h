@@ -14,6 +14,7 @@
 
 #include "statespace/FlatStateLevel.h"
 #include "statespace/StateSpaceFixture.h"
+#include "support/TempDir.h"
 
 namespace blocks {
 
@@ -44,7 +45,7 @@ struct Chain {
 
   // Writes the chain with one PV (R: first 0.75, second 0.25 in state 1,
   // zero elsewhere) and loads it.
-  std::unique_ptr<FlatStateLevel> load(const ScratchDir& dir) const {
+  std::unique_ptr<FlatStateLevel> load(const testsupport::TempDir& dir) const {
     const StateSpaceFiles files{armText(), "R 1 0.25 0.75\n",
                                 "Version:1\nNumPV:1\nName:R\nType:3\nNumTimes:0\n"};
     return std::make_unique<FlatStateLevel>(files.writeTo(dir));

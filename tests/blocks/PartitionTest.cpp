@@ -9,6 +9,8 @@
 namespace blocks {
 namespace {
 
+using testsupport::TempDir;
+
 std::vector<int> boundariesOf(const Partition& p) {
   return std::vector<int>(p.boundaries, p.boundaries + p.block_count + 1);
 }
@@ -27,7 +29,7 @@ TEST(Partition, BoundariesAreFloorsOfEvenShares) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.states << " states in " << c.blocks << " blocks");
-    ScratchDir dir;
+    TempDir dir;
     auto level = chainFromRows(std::vector<std::vector<int>>(c.states)).load(dir);
     Partition rows = request(c.blocks);
     Partition cols = request(c.blocks);
@@ -42,7 +44,7 @@ TEST(Partition, BoundariesAreFloorsOfEvenShares) {
 }
 
 TEST(Partition, SubMatrixPartitionFillsBothAndKeepsItsOwnCopies) {
-  ScratchDir dir;
+  TempDir dir;
   auto level = chainFromRows(std::vector<std::vector<int>>(10)).load(dir);
   Partition p1 = request(3, 11);
   Partition p2 = request(2, 22);

@@ -1,5 +1,7 @@
-// The program end to end, run as a subprocess on the three-state chain
-// (steady state 8/13, 3/13, 2/13) and on small variants of it.
+// The program as a process, run on the three-state chain (steady state 8/13,
+// 3/13, 2/13) and on small variants of it: exit statuses, messages and what
+// options change in the report. Whole-output comparisons are golden cases
+// (tests/golden/).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "ProgramRun.h"
+#include "support/Files.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "support/TextCompare.h"
 
 namespace {
 
+using testsupport::fileExists;
+using testsupport::maskVolatile;
+using testsupport::ProgramResult;
+using testsupport::readFile;
+using testsupport::runProgram;
+using testsupport::writeFile;
+
 const std::string kFixtures = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/fixtures/";
-const std::string kGolden = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/golden/";
 
 const std::string kUsage =
     "Options:\n"
@@ -66,54 +77,15 @@ class RunTest : public ::testing::Test {
   std::string at(const std::string& name) const { return work.file(name); }
   ProgramResult run(const std::vector<std::string>& args) { return runProgram(work.path(), args); }
 
-  ScratchDir work;
+  testsupport::TempDir work;
 };
 
-TEST_F(RunTest, ResultsDebugCsvAndOccupancyFilesMatchTheGoldenText) {
-  for (const char* method : {"sor", "jacobi"}) {
-    SCOPED_TRACE(method);
-    // -D sets an experiment index that the run resets before use: the CSV
-    // file's "Exp Num" column stays 0.
-    std::vector<std::string> args = requiredOptions() + std::vector<std::string>{
-        "-o", "results.txt", "-d", "debug.txt", "-O", "occupancy.txt", "-D", "i7"};
-    if (std::string(method) == "jacobi") args.insert(args.begin() + 4, "-j");
-    const ProgramResult r = run(args);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(maskVolatile(readText(at("results.txt"))),
-              readText(kGolden + method + "_results.txt"));
-    EXPECT_EQ(maskVolatile(readText(at("debug.txt"))), readText(kGolden + method + "_debug.txt"));
-    EXPECT_EQ(readText(at("results.csv")), readText(kGolden + "results.csv"));
-    EXPECT_EQ(readText(at("occupancy.txt")), readText(kGolden + "occupancy.txt"));
-    const std::string stem = at(std::string("solver/three.") + method + ".busy.");
-    EXPECT_TRUE(fileExists(stem + "pdf.splot"));
-    EXPECT_TRUE(fileExists(stem + "cdf.splot"));
-    EXPECT_FALSE(fileExists(at(std::string("solver/three.") + method + ".queue.pdf.splot")));
-  }
-}
-
-TEST_F(RunTest, WithoutOutputFileEverythingGoesToStandardOutput) {
-  const ProgramResult r = run(requiredOptions() + std::vector<std::string>{"-d", "debug.txt"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(maskVolatile(r.out), readText(kGolden + "sor_results.txt"));
-  EXPECT_NE(readText(at("debug.txt")).find("\noutput = (standard output)\n"), std::string::npos);
-  EXPECT_FALSE(fileExists(at("results.csv")));
-}
-
-TEST_F(RunTest, OutputNameWithoutTxtGetsItsOwnCsvFile) {
-  const ProgramResult r = run(requiredOptions() + std::vector<std::string>{"-o", "res"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(maskVolatile(readText(at("res"))), readText(kGolden + "sor_results.txt"));
-  EXPECT_EQ(readText(at("res.csv")), readText(kGolden + "results.csv"));
-}
-
 TEST_F(RunTest, CommentFileIsReadFromTheSolverDirectory) {
-  writeText(at("solver/notes"), "first remark\nsecond remark\n");
+  writeFile(at("solver/notes"), "first remark\nsecond remark\n");
   const ProgramResult r =
       run(requiredOptions() + std::vector<std::string>{"-K", "notes", "-o", "results.txt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(readText(at("results.txt"))
+  EXPECT_NE(readFile(at("results.txt"))
                 .find("Experiment name: three\nComments:\n     first remark\n     second remark\n"
                       "\n\n\narrival_rate"),
             std::string::npos);
@@ -134,7 +106,7 @@ TEST_F(RunTest, ProgressLinesEveryVerbosityIterations) {
     const ProgramResult r =
         run(requiredOptions() + std::vector<std::string>{c.option, "-o", "results.txt"});
     EXPECT_EQ(r.status, 0);
-    const std::string results = readText(at("results.txt"));
+    const std::string results = readFile(at("results.txt"));
     EXPECT_EQ(countOf(results, "Iteration number "), static_cast<int>(c.reported.size()));
     EXPECT_EQ(countOf(results, "\nMaximum Difference = "), static_cast<int>(c.reported.size()));
     for (int n : c.reported) {
@@ -169,7 +141,7 @@ TEST_F(RunTest, ReportLinesForIterationOptions) {
     const ProgramResult r =
         run(requiredOptions() + c.options + std::vector<std::string>{"-o", "results.txt"});
     EXPECT_EQ(r.status, 0);
-    const std::string results = readText(at("results.txt"));
+    const std::string results = readFile(at("results.txt"));
     for (const std::string& line : c.lines) EXPECT_NE(results.find(line), std::string::npos) << line;
   }
 }
@@ -181,7 +153,7 @@ TEST_F(RunTest, BlowingUpIterationIsReportedAsDivergent) {
     const ProgramResult r = run(requiredOptions() + method +
                                 std::vector<std::string>{"-o", "results.txt", "-w", "2.5"});
     EXPECT_EQ(r.status, 0);
-    const std::string results = readText(at("results.txt"));
+    const std::string results = readFile(at("results.txt"));
     EXPECT_EQ(countOf(results, "Solution is divergent in "), 1);
     EXPECT_EQ(results.find("converge"), std::string::npos);
     EXPECT_NE(results.find("Finished: "), std::string::npos);
@@ -190,7 +162,7 @@ TEST_F(RunTest, BlowingUpIterationIsReportedAsDivergent) {
   // component is sweep 1103, and its largest change is 0.
   const ProgramResult r =
       run(requiredOptions() + std::vector<std::string>{"-o", "results.txt", "-w", "2.5"});
-  EXPECT_NE(readText(at("results.txt"))
+  EXPECT_NE(readFile(at("results.txt"))
                 .find("Solution is divergent in 1103 iterations.\nMaximum difference: "
                       "0.000000e+00\n"),
             std::string::npos);
@@ -232,7 +204,7 @@ TEST_F(RunTest, EmptyStateSpaceNamesPrintUsage) {
 }
 
 TEST_F(RunTest, ModelWithDeterministicActivitiesIsRefused) {
-  writeText(ssg("three.det"), "");
+  writeFile(ssg("three.det"), "");
   const ProgramResult r = run(requiredOptions() + std::vector<std::string>{"-o", "results.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
@@ -241,19 +213,28 @@ TEST_F(RunTest, ModelWithDeterministicActivitiesIsRefused) {
   EXPECT_FALSE(fileExists(at("results.txt")));
 }
 
+TEST_F(RunTest, CorruptStateSpaceEndsTheRunOnStandardError) {
+  writeFile(ssg("three.arm"), "1 3\n1 2 0.5 3 x 0\n2 1 2.0 0\n3 1 4.0 0\n");
+  const ProgramResult r = run(requiredOptions() + std::vector<std::string>{"-o", "results.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error reading state space file (.arm file) possibly due to corruption.\n");
+  EXPECT_FALSE(fileExists(at("results.txt")));
+}
+
 TEST_F(RunTest, AbsorbingStateEndsWithStatusOneAfterClosingTheRun) {
   // State 3 has no outgoing transition.
-  writeText(ssg("three.arm"), "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 0\n");
+  writeFile(ssg("three.arm"), "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 0\n");
   const ProgramResult r = run(requiredOptions() + std::vector<std::string>{
                                   "-o", "results.txt", "-O", "occ.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kAbsorbing);
-  const std::string results = readText(at("results.txt"));
+  const std::string results = readFile(at("results.txt"));
   EXPECT_NE(results.find("Matrix diagonalization off.\n\n" + kAbsorbing + "Finished: "),
             std::string::npos);
   EXPECT_EQ(results.find("Solution"), std::string::npos);
   EXPECT_EQ(results.find("Performance variable"), std::string::npos);
-  EXPECT_EQ(readText(at("occ.txt")), "");
+  EXPECT_EQ(readFile(at("occ.txt")), "");
 }
 
 TEST_F(RunTest, FileThatCannotBeWrittenIsFatal) {
@@ -294,7 +275,7 @@ TEST(ExampleTest, MachineRepairMatchesClosedForm) {
     working += (8 - k) * pi[k];
   }
 
-  ScratchDir work;
+  testsupport::TempDir work;
   const std::string example = std::string(TARVEX_SOURCE_DIR) + "/examples/machine_repair/";
   std::filesystem::copy_file(example + "comments.txt", work.file("comments.txt"));
   const ProgramResult r = runProgram(
@@ -303,7 +284,7 @@ TEST(ExampleTest, MachineRepairMatchesClosedForm) {
                     "occupancy.txt"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 
-  std::istringstream occupancy(readText(work.file("occupancy.txt")));
+  std::istringstream occupancy(readFile(work.file("occupancy.txt")));
   std::string line;
   for (int skip = 0; skip < 3; ++skip) std::getline(occupancy, line);
   for (int k = 0; k <= 8; ++k) {
@@ -314,7 +295,7 @@ TEST(ExampleTest, MachineRepairMatchesClosedForm) {
     EXPECT_EQ(state, k);
     EXPECT_NEAR(p, pi[k], 1e-6) << k;
   }
-  const std::string results = readText(work.file("results.txt"));
+  const std::string results = readFile(work.file("results.txt"));
   const std::string mean = "Performance variable :  working\nMean                 :  ";
   const std::size_t at = results.find(mean);
   ASSERT_NE(at, std::string::npos);

@@ -15,8 +15,19 @@
 #include <vector>
 
 #include "MpiTestSupport.h"
+#include "support/Files.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+#include "support/TextCompare.h"
 
 namespace {
+
+using testsupport::ProgramResult;
+using testsupport::readFile;
+using testsupport::runProgram;
+using testsupport::TempDir;
+using testsupport::writeFile;
+using testsupport::maskVolatile;
 
 const std::string kFixtures = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/fixtures/";
 const std::string kExample = std::string(TARVEX_SOURCE_DIR) + "/examples/machine_repair/";
@@ -53,7 +64,7 @@ bool contains(const std::string& text, const std::string& piece) {
 // The type-3 PVs of a chain (all of them for the written chains).
 std::vector<std::string> pvNames(const std::string& var_path) {
   std::vector<std::string> names;
-  std::istringstream in(readText(var_path));
+  std::istringstream in(readFile(var_path));
   std::string token;
   while (in >> token && std::isalpha(static_cast<unsigned char>(token[0]))) names.push_back(token);
   return names;
@@ -79,7 +90,7 @@ class MpiRun : public ::testing::Test {
  protected:
   std::string at(const std::string& name) const { return work.file(name); }
   void makeDirectory(const std::string& name) { std::filesystem::create_directories(at(name)); }
-  ScratchDir work;
+  TempDir work;
 };
 
 // With one rank the band is the whole chain, so Gauss-Seidel is the
@@ -113,8 +124,8 @@ TEST_F(MpiRun, OneRankWritesTheSequentialSolversFiles) {
     std::size_t compared = 0;
     for (const auto& entry : std::filesystem::directory_iterator(at("seq/out"))) {
       const std::string name = entry.path().filename().string();
-      const std::string expected = readText(entry.path().string());
-      const std::string actual = readText(at("mpi/out/" + name));
+      const std::string expected = readFile(entry.path().string());
+      const std::string actual = readFile(at("mpi/out/" + name));
       if (name == "r.txt" || name == "debug.txt") {
         EXPECT_EQ(maskVolatile(actual), maskVolatile(expected)) << name;
       } else {
@@ -126,7 +137,7 @@ TEST_F(MpiRun, OneRankWritesTheSequentialSolversFiles) {
     EXPECT_EQ(compared, 6u);
     // The steady state 8/13, 3/13, 2/13.
     EXPECT_TRUE(
-        contains(readText(at("mpi/out/occ.txt")), "0, 0.615385\n1, 0.230769\n2, 0.153846\n"));
+        contains(readFile(at("mpi/out/occ.txt")), "0, 0.615385\n1, 0.230769\n2, 0.153846\n"));
     std::filesystem::remove_all(at("seq/out"));
     std::filesystem::remove_all(at("mpi/out"));
   }
@@ -156,7 +167,7 @@ TEST_F(MpiRun, JacobiAndGaussSeidelAgreeWithTheSequentialSolver) {
                                                     : std::vector<std::string>{}))
                     .status,
                 0);
-      ASSERT_TRUE(contains(readText(at("seq/r.txt")), "Solution converged")) << readText(at("seq/r.txt"));
+      ASSERT_TRUE(contains(readFile(at("seq/r.txt")), "Solution converged")) << readFile(at("seq/r.txt"));
       for (const int ranks : {1, 2}) {
         SCOPED_TRACE(chain + (jacobi ? " jacobi " : " gs ") + std::to_string(ranks));
         makeDirectory("mpi");
@@ -166,11 +177,11 @@ TEST_F(MpiRun, JacobiAndGaussSeidelAgreeWithTheSequentialSolver) {
                 std::vector<std::string>{"-M", jacobi ? "jacobi" : "gs", "-o", "mpi/r.txt", "-O",
                                          "mpi/occ.txt"});
         ASSERT_EQ(mpi.status, 0) << mpi.err;
-        const std::string results = readText(at("mpi/r.txt"));
+        const std::string results = readFile(at("mpi/r.txt"));
         EXPECT_TRUE(contains(results, "Solution converged")) << results;
         EXPECT_EQ(lineStartingWith(results, "Number of non-zero elements"),
-                  lineStartingWith(readText(at("seq/r.txt")), "Number of non-zero elements"));
-        EXPECT_EQ(readText(at("mpi/occ.txt")), readText(at("seq/occ.txt")));
+                  lineStartingWith(readFile(at("seq/r.txt")), "Number of non-zero elements"));
+        EXPECT_EQ(readFile(at("mpi/occ.txt")), readFile(at("seq/occ.txt")));
         const std::string stem = chain + (jacobi ? ".jacobi." : ".sor.");
         for (const std::string& pv : pvNames(at("ssg/" + chain + ".var"))) {
           expectSameMoments(at("seq/" + stem + pv + ".pdf.splot"),
@@ -209,7 +220,7 @@ TEST_F(MpiRun, KrylovMethodsSolveTheTandemQueueThatRelaxationCannot) {
                options("tandem", "ssg/", "mpi/") +
                    std::vector<std::string>{"-M", method, "-a", "12", "-o", "mpi/r.txt"});
     ASSERT_EQ(mpi.status, 0) << mpi.err;
-    const std::string results = readText(at("mpi/r.txt"));
+    const std::string results = readFile(at("mpi/r.txt"));
     EXPECT_TRUE(contains(results, "Solution converged in ")) << results;
     EXPECT_FALSE(lineStartingWith(results, "Relative residual: ").empty()) << results;
     // The PV "index" is the state number, so its probability points are π.
@@ -232,7 +243,7 @@ TEST_F(MpiRun, WordsAfterTheDoubleDashGoToPetscOnly) {
       work.path(), 2,
       options("random", "ssg/", "out/") + std::vector<std::string>{"-o", "out/r.txt", "--", "-j"});
   ASSERT_EQ(gs.status, 0) << gs.err;
-  EXPECT_TRUE(contains(readText(at("out/r.txt")), "ITERATIVE SOR STEADY STATE SOLVER"));
+  EXPECT_TRUE(contains(readFile(at("out/r.txt")), "ITERATIVE SOR STEADY STATE SOLVER"));
   const ProgramResult gmres = runMpi(work.path(), 2,
                                      options("random", "ssg/", "out/") +
                                          std::vector<std::string>{"-M", "gmres", "--",
@@ -289,16 +300,16 @@ const BadFileCase kBadFiles[] = {
 // The runs mostly wait on MPI's start-up, so they go several at a time.
 TEST(MpiBadFiles, EachBadFileEndsEveryRankWithItsMessage) {
   constexpr std::size_t kCount = std::size(kBadFiles);
-  std::vector<std::unique_ptr<ScratchDir>> dirs;
+  std::vector<std::unique_ptr<TempDir>> dirs;
   std::vector<std::future<ProgramResult>> runs;
   for (const BadFileCase& c : kBadFiles) {
-    dirs.push_back(std::make_unique<ScratchDir>());
-    const ScratchDir& dir = *dirs.back();
+    dirs.push_back(std::make_unique<TempDir>());
+    const TempDir& dir = *dirs.back();
     std::filesystem::create_directory(dir.file("ssg"));
-    if (c.arm != nullptr) writeText(dir.file("ssg/model.arm"), c.arm);
-    if (c.var != nullptr) writeText(dir.file("ssg/model.var"), c.var);
-    if (c.det) writeText(dir.file("ssg/model.det"), "");
-    writeText(dir.file("ssg/model.pvtype"), "Version:1\nNumPV:0\n");
+    if (c.arm != nullptr) writeFile(dir.file("ssg/model.arm"), c.arm);
+    if (c.var != nullptr) writeFile(dir.file("ssg/model.var"), c.var);
+    if (c.det) writeFile(dir.file("ssg/model.det"), "");
+    writeFile(dir.file("ssg/model.pvtype"), "Version:1\nNumPV:0\n");
   }
   constexpr std::size_t kAtOnce = 6;
   std::vector<ProgramResult> results;
@@ -325,14 +336,14 @@ TEST(MpiBadFiles, EachBadFileEndsEveryRankWithItsMessage) {
 
 // Several records on one line are fine: only a record cut by a line end is not.
 TEST(MpiBadFiles, SeveralRecordsOnOneLineAreRead) {
-  ScratchDir dir;
-  writeText(dir.file("m.arm"), "1 3 1 2 0.5 3 1.25 0 2 1 2.0 0\n3 1 4.0 2 1.0 0\n");
-  writeText(dir.file("m.var"), "busy 1 0 1 2 0 0\n3 0 0\n");
-  writeText(dir.file("m.pvtype"), "Version:1\nNumPV:1\nName:busy\nType:3\nNumTimes:0\n");
+  TempDir dir;
+  writeFile(dir.file("m.arm"), "1 3 1 2 0.5 3 1.25 0 2 1 2.0 0\n3 1 4.0 2 1.0 0\n");
+  writeFile(dir.file("m.var"), "busy 1 0 1 2 0 0\n3 0 0\n");
+  writeFile(dir.file("m.pvtype"), "Version:1\nNumPV:1\nName:busy\nType:3\nNumTimes:0\n");
   const ProgramResult r = runMpi(dir.path(), 2, options("m", "./", "./") +
                                                      std::vector<std::string>{"-O", "occ.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(contains(readText(dir.file("occ.txt")), "0, 0.615385\n1, 0.230769\n2, 0.153846\n"));
+  EXPECT_TRUE(contains(readFile(dir.file("occ.txt")), "0, 0.615385\n1, 0.230769\n2, 0.153846\n"));
   // busy is 1 in state 1 only: mean 8/13, variance 40/169.
   EXPECT_TRUE(contains(r.out, "Mean                 :  6.153846e-01\n")) << r.out;
   EXPECT_TRUE(contains(r.out, "Variance             :  2.366864e-01\n")) << r.out;
@@ -342,10 +353,10 @@ TEST(MpiBadFiles, SeveralRecordsOnOneLineAreRead) {
 // each: with two processes the first three records below fall to rank 0 and
 // the last three to rank 1; rank 0 owns states 1 and 2, rank 1 state 3.
 TEST(MpiBadFiles, LaterRecordOfAStateWinsAcrossProcesses) {
-  ScratchDir dir;
-  writeText(dir.file("m.arm"), kThreeStateArm);
-  writeText(dir.file("m.var"), "busy\n3 5 0\n1 4 0\n1 0 0\n3 8 0\n1 1 0\n3 0 0\n");
-  writeText(dir.file("m.pvtype"), "Version:1\nNumPV:1\nName:busy\nType:3\nNumTimes:0\n");
+  TempDir dir;
+  writeFile(dir.file("m.arm"), kThreeStateArm);
+  writeFile(dir.file("m.var"), "busy\n3 5 0\n1 4 0\n1 0 0\n3 8 0\n1 1 0\n3 0 0\n");
+  writeFile(dir.file("m.pvtype"), "Version:1\nNumPV:1\nName:busy\nType:3\nNumTimes:0\n");
   const ProgramResult r = runMpi(dir.path(), 2, options("m", "./", "./"));
   ASSERT_EQ(r.status, 0) << r.err;
   // busy ends as 1 in state 1 and 0 elsewhere: mean 8/13, variance 40/169.
@@ -385,13 +396,13 @@ TEST(MpiEnds, EveryRankEndsWithTheSameStatus) {
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
+    TempDir dir;
     for (const char* suffix : {".arm", ".var", ".pvtype"}) {
       std::filesystem::copy_file(kFixtures + std::string("three") + suffix,
                                  dir.file("three") + suffix);
     }
     // State 3 has no way out.
-    writeText(dir.file("absorbing.arm"), "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 0\n");
+    writeFile(dir.file("absorbing.arm"), "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 0\n");
     std::filesystem::copy_file(dir.file("three.var"), dir.file("absorbing.var"));
     std::filesystem::copy_file(dir.file("three.pvtype"), dir.file("absorbing.pvtype"));
     std::vector<std::string> args = options("three", "./", "./");
@@ -407,7 +418,7 @@ TEST(MpiEnds, EveryRankEndsWithTheSameStatus) {
     EXPECT_TRUE(contains(r.out, c.out)) << r.out;
     EXPECT_TRUE(contains(r.err, c.err)) << r.err;
     if (c.results != nullptr) {
-      const std::string results = readText(dir.file("r.txt"));
+      const std::string results = readFile(dir.file("r.txt"));
       EXPECT_TRUE(contains(results, c.results)) << results;
     }
   }

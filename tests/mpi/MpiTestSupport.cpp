@@ -13,6 +13,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/Files.h"
+#include "support/TempDir.h"
+
+using testsupport::ProgramResult;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
 void writeChain(const std::string& dir, const std::string& name, const TestChain& chain) {
   std::vector<std::vector<Transition>> rows(static_cast<std::size_t>(chain.states));
   for (const Transition& t : chain.transitions) rows[static_cast<std::size_t>(t.from)].push_back(t);
@@ -24,7 +32,7 @@ void writeChain(const std::string& dir, const std::string& name, const TestChain
     for (const Transition& t : rows[static_cast<std::size_t>(i)]) arm << ' ' << t.to + 1 << ' ' << t.rate;
     arm << " 0\n";
   }
-  writeText(dir + "/" + name + ".arm", arm.str());
+  writeFile(dir + "/" + name + ".arm", arm.str());
 
   std::ostringstream var;
   var.precision(17);
@@ -36,12 +44,12 @@ void writeChain(const std::string& dir, const std::string& name, const TestChain
     for (const auto& values : chain.pv_values) var << ' ' << values[static_cast<std::size_t>(i)] << " 0";
     var << "\n";
   }
-  writeText(dir + "/" + name + ".var", var.str());
+  writeFile(dir + "/" + name + ".var", var.str());
 
   std::ostringstream types;
   types << "Version:1\nNumPV:" << chain.pv_names.size() << "\n";
   for (const std::string& pv : chain.pv_names) types << "Name:" << pv << "\nType:3\nNumTimes:0\n";
-  writeText(dir + "/" + name + ".pvtype", types.str());
+  writeFile(dir + "/" + name + ".pvtype", types.str());
 }
 
 TestChain randomChain(int states, int extra, unsigned seed) {
@@ -120,7 +128,7 @@ std::vector<double> denseSteadyState(const TestChain& chain) {
 }
 
 ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::string>& args) {
-  ScratchDir capture;
+  TempDir capture;
   const std::string out_path = capture.file("stdout");
   const std::string err_path = capture.file("stderr");
   std::vector<std::string> words{"/usr/bin/timeout", "120", TARVEX_MPIEXEC, "-n",
@@ -160,13 +168,13 @@ ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::s
   if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("waitpid failed");
   ProgramResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  result.out = readText(out_path);
-  result.err = readText(err_path);
+  result.out = readFile(out_path);
+  result.err = readFile(err_path);
   return result;
 }
 
 std::vector<std::pair<double, double>> splotPoints(const std::string& path) {
-  std::istringstream in(readText(path));
+  std::istringstream in(readFile(path));
   std::string line;
   while (std::getline(in, line) && line != "New Points") {
   }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/ProgramRun.h"
+#include "support/ProgramRun.h"
 
 struct Transition {
   int from;  // 0-based
@@ -40,7 +40,7 @@ std::vector<double> denseSteadyState(const TestChain& chain);
 
 // tarvex-iss-mpi under mpirun with `ranks` processes, in `cwd`, killed after
 // two minutes so that a hang fails the test instead of blocking it.
-ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::string>& args);
+testsupport::ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::string>& args);
 
 // The points of a plot file.
 std::vector<std::pair<double, double>> splotPoints(const std::string& path);

@@ -65,13 +65,26 @@ TEST(DSortTest, EqualKeysEndInTheHeapsortOrder) {
   }
 }
 
+// Entries beyond the count are out of order on purpose: a sort that read or
+// moved them would show.
 TEST(DSortTest, FewerThanTwoElementsAreLeftAlone) {
-  dsort(0, nullptr, nullptr);
-  double key = 7.5;
-  double carried = -1;
-  dsort(1, &key, &carried);
-  EXPECT_EQ(key, 7.5);
-  EXPECT_EQ(carried, -1);
+  struct Case {
+    std::size_t n;
+    bool null_arrays;
+  };
+  const Case cases[] = {{0, true}, {0, false}, {1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << (c.null_arrays ? " null" : ""));
+    std::vector<double> keys = {7.5, 2.0, 1.0};
+    std::vector<double> carried = {-1, -2, -3};
+    if (c.null_arrays) {
+      dsort(c.n, nullptr, nullptr);
+    } else {
+      dsort(c.n, keys.data(), carried.data());
+    }
+    EXPECT_EQ(keys, (std::vector<double>{7.5, 2.0, 1.0}));
+    EXPECT_EQ(carried, (std::vector<double>{-1, -2, -3}));
+  }
 }
 
 }  // namespace

@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "pv/PvTestSupport.h"
+#include "runctl/RunEnd.h"
 #include "statespace/FlatStateLevel.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using pvtest::lines;
 using pvtest::PVListStateLevel;
-using pvtest::readFile;
+using testsupport::readFile;
 
 const std::string kSeparator = std::string(78, '*');
 
@@ -45,7 +48,7 @@ class PerfCDBTest : public ::testing::Test {
     std::fclose(csv);
   }
 
-  pvtest::TempDir dir;
+  testsupport::TempDir dir;
   PVListStateLevel level{3, threeStateVariables()};
   pvtest::NamesOnlySolver solver{&level, "sor", dir.slash()};
   std::string resultsPath = dir.file("results.txt");
@@ -139,7 +142,7 @@ TEST_F(PerfCDBTest, ThreeStateExampleGoldenFiles) {
 
 // The same example read from state-space files by the flat state level.
 TEST(PerfCDBFlatTest, ThreeStateExampleFromFiles) {
-  pvtest::TempDir dir;
+  testsupport::TempDir dir;
   const std::string base = dir.file("Exp1");
   const auto write = [](const std::string& path, const char* text) {
     FILE* f = std::fopen(path.c_str(), "w");
@@ -171,25 +174,27 @@ TEST_F(PerfCDBTest, ComplementaryPlotKeepsTheCdfName) {
   EXPECT_NE(text.find("New Points\n0, 0.615384615384615\n1, "), std::string::npos);
 }
 
-// The results file keeps the variable's lines, then the fatal message.
+// The run ends with the fatal message for the results file, after the
+// variable's lines already written there.
 TEST_F(PerfCDBTest, UnwritablePlotFileEndsTheRun) {
+  delete[] solver.solver_path;
+  solver.solver_path = strDup("/nonexistent-pv-test-dir/");
+  try {
+    perfcdb(&level, &solver, kThreeStateVector, results, nullptr, 0, -1, -1.0, -1.0, 0, false,
+            STEADY_STATE_REWARD, "", 0);
+    FAIL() << "the run went on without its plot file";
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.stream, results);
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.text,
+              "plot_pdf: cannot open plot file\n"
+              "fatal_error: program is being terminated\n");
+  }
   std::fclose(results);
   std::fclose(csv);
-  const std::string resultsFile = resultsPath;
-  EXPECT_EXIT(
-      {
-        delete[] solver.solver_path;
-        solver.solver_path = strDup("/nonexistent-pv-test-dir/");
-        FILE* out = std::fopen(resultsFile.c_str(), "w");
-        perfcdb(&level, &solver, kThreeStateVector, out, nullptr, 0, -1, -1.0, -1.0, 0, false,
-                STEADY_STATE_REWARD, "", 0);
-      },
-      ::testing::ExitedWithCode(1), "");
-  const std::string text = readFile(resultsFile);
+  const std::string text = readFile(resultsPath);
   EXPECT_EQ(text.substr(0, 80), kSeparator + "\nP");
-  const std::string ending = "              (cdf)  :  Exp1.sor.busy.cdf.splot\n"
-                             "plot_pdf: cannot open plot file\n"
-                             "fatal_error: program is being terminated\n";
+  const std::string ending = "              (cdf)  :  Exp1.sor.busy.cdf.splot\n";
   ASSERT_GE(text.size(), ending.size());
   EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
 }
@@ -226,7 +231,7 @@ TEST(PerfCDBSelectionTest, RewardTypeAndStartTimeChooseTheVariables) {
       {8, two, {}, nullptr},
   };
   for (const Case& c : cases) {
-    pvtest::TempDir dir;
+    testsupport::TempDir dir;
     const PVPair zero = {0, 0};
     const PVPair one = {1, 0};
     PVListStateLevel level(2, {{"a", {zero, one}}, {"t", {zero, one}}, {"u", {one, zero}},
@@ -275,7 +280,7 @@ TEST(PerfCDBNamesTest, PlotFileNamesBySolver) {
       {"arsx", 2.0, 10.0, "Exp1.arsx.busy."},
   };
   for (const Case& c : cases) {
-    pvtest::TempDir dir;
+    testsupport::TempDir dir;
     PVListStateLevel level(2, {{"busy", {{0, 0}, {1, 0}}}});
     pvtest::NamesOnlySolver solver(&level, c.solverName, dir.slash());
     const std::string resultsPath = dir.file("results.txt");

@@ -8,11 +8,13 @@
 
 #include "pv/CsvBlocks.h"
 #include "pv/PvTestSupport.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using pvtest::lines;
-using pvtest::readFile;
+using testsupport::readFile;
 
 TEST(PlotFilesTest, XTickIntervalIsTheSmallestSeriesMemberNotBelowL) {
   struct Case {
@@ -33,7 +35,7 @@ TEST(PlotFilesTest, XTickIntervalIsTheSmallestSeriesMemberNotBelowL) {
 
 class PlotFileTest : public ::testing::Test {
  protected:
-  pvtest::TempDir dir;
+  testsupport::TempDir dir;
   pvtest::PVListStateLevel level{2, {}};
   pvtest::NamesOnlySolver solver{&level, "sor", dir.slash()};
 };
@@ -72,13 +74,15 @@ TEST_F(PlotFileTest, NegativeTimeHasOnlyTheCommentLine) {
 }
 
 TEST(CsvBlocksTest, BlocksWithAndWithoutPoints) {
-  pvtest::TempDir dir;
+  testsupport::TempDir dir;
   const std::string path = dir.file("r.csv");
   FILE* csv = std::fopen(path.c_str(), "w");
   ASSERT_NE(csv, nullptr);
   const double xs[] = {0, 2};
   const double ys[] = {0.25, 0.75};
   writeCSVFile(csv, nullptr, 3, 1, "busy", 2.0, 10.0, 0.5, 0.125, 0, xs, ys);
+  // A null file is skipped: nothing of this block lands between the two others.
+  writeCSVFile(nullptr, nullptr, 0, 0, "x", 0, 0, 0, 0, 2, xs, ys);
   writeCSVFile(csv, nullptr, 0, 4, "load", -1.0, -1.0, "Bounds", "Lower", -1.5, "Upper", 2.5, 2,
                xs, ys);
   std::fclose(csv);
@@ -93,8 +97,6 @@ TEST(CsvBlocksTest, BlocksWithAndWithoutPoints) {
             "Dist,0.000000,0.250000,0.250000\n"
             "Dist,2.000000,0.750000,1.000000\n"
             "\n");
-  // A null file is skipped silently.
-  writeCSVFile(nullptr, nullptr, 0, 0, "x", 0, 0, 0, 0, 2, xs, ys);
 }
 
 }  // namespace

@@ -5,10 +5,14 @@
 #include <sys/resource.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "runctl/RunEnd.h"
 
 namespace {
 
@@ -134,7 +138,7 @@ TEST(PoissonPointsTest, SmallLambdaCutsTheTailAtUnderflow) {
   EXPECT_NEAR(r.weights[0], std::exp(-1.0), 1e-15);
 }
 
-TEST(PoissonPointsDeathTest, BadInputEndsTheRun) {
+TEST(PoissonPointsTest, BadInputEndsTheRun) {
   struct Case {
     double lambda;
     double epsilon;
@@ -142,47 +146,71 @@ TEST(PoissonPointsDeathTest, BadInputEndsTheRun) {
     const char* message;
   };
   const Case cases[] = {
-      {0, 1e-6, kNoMinRight, "finder: poisson paramer less than or equal to 0"},
-      {-1, 1e-6, kNoMinRight, "finder: poisson paramer less than or equal to 0"},
-      {NAN, 1e-6, kNoMinRight, "finder: poisson paramer less than or equal to 0"},
-      {10, 1e-6, 600, "pois_pts: possible underflow"},
-      {399, 1e-30, kNoMinRight, "pois_pts: possible underflow"},
+      {0, 1e-6, kNoMinRight, "\nfinder: poisson paramer less than or equal to 0\n"},
+      {-1, 1e-6, kNoMinRight, "\nfinder: poisson paramer less than or equal to 0\n"},
+      {NAN, 1e-6, kNoMinRight, "\nfinder: poisson paramer less than or equal to 0\n"},
+      {10, 1e-6, 600, "\npois_pts: possible underflow\n"},
+      {399, 1e-30, kNoMinRight, "\npois_pts: possible underflow\n"},
       // Guards of this implementation: searches that would never end and
       // right points that 32 bits cannot hold.
-      {10, -1e-6, kNoMinRight, "pois_pts: error bound less than 0 or not a number"},
-      {10, NAN, kNoMinRight, "pois_pts: error bound less than 0 or not a number"},
-      {1e10, 1e-6, kNoMinRight, "pois_pts: right truncation point too large"},
-      {1000, 1e-6, UINT_MAX - 1, "pois_pts: right truncation point too large"},
+      {10, -1e-6, kNoMinRight, "\npois_pts: error bound less than 0 or not a number\n"},
+      {10, NAN, kNoMinRight, "\npois_pts: error bound less than 0 or not a number\n"},
+      {1e10, 1e-6, kNoMinRight, "\npois_pts: right truncation point too large\n"},
+      {1000, 1e-6, UINT_MAX - 1, "\npois_pts: right truncation point too large\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT(poisson(false, c.lambda, c.epsilon, c.minRight), ::testing::ExitedWithCode(1),
-                c.message)
-        << c.lambda << " " << c.epsilon;
+    SCOPED_TRACE(testing::Message() << c.lambda << " " << c.epsilon << " " << c.minRight);
+    try {
+      poisson(false, c.lambda, c.epsilon, c.minRight);
+      ADD_FAILURE() << "no failure";
+    } catch (const RunEnd& end) {
+      EXPECT_EQ(end.stream, stderr);
+      EXPECT_EQ(end.status, 1);
+      EXPECT_EQ(end.text, std::string(c.message) + "\nfatal_error: program is being terminated\n");
+    }
   }
 }
 
-// A weight array that cannot be had. The child limits its address space so
-// the allocation fails; under AddressSanitizer that failure must come back as
-// null (allocator_may_return_null) and the child's exit must not run a leak
-// check that itself needs memory, so both are set for the re-executed child.
+// A weight array that cannot be had. Only here does a child process stay: it
+// limits its own address space so the allocation fails; under
+// AddressSanitizer that failure must come back as null
+// (allocator_may_return_null) and the child's exit must not run a leak check
+// that itself needs memory, so both are set for the re-executed child. The
+// child hands the end of the run on as its exit status and message.
 TEST(PoissonPointsDeathTest, WeightArrayThatCannotBeAllocated) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char* previous = getenv("ASAN_OPTIONS");
   const std::string saved = previous != nullptr ? previous : "";
-  setenv("ASAN_OPTIONS", (saved + ":allocator_may_return_null=1:detect_leaks=0").c_str(), 1);
+  setenv("ASAN_OPTIONS",
+         (saved + ":allocator_may_return_null=1:detect_leaks=0:max_allocation_size_mb=16384").c_str(),
+         1);
   EXPECT_EXIT(
       {
+#ifndef __SANITIZE_ADDRESS__
+        // About 32 GB are asked for; allow far less than that beyond what is
+        // mapped. Under AddressSanitizer its size limit above refuses the
+        // request instead: a lowered address-space limit would also starve the
+        // sanitizer's own bookkeeping that ending the run needs.
         rlimit limit;
         getrlimit(RLIMIT_AS, &limit);
         rlimit lowered = limit;
-        // About 32 GB are asked for; allow far less than that beyond what is mapped.
         lowered.rlim_cur = 16ULL << 30;
         if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > lowered.rlim_cur) {
           setrlimit(RLIMIT_AS, &lowered);
         }
-        poisson(false, 1000, 1e-6, 4000000000U);
+#endif
+        try {
+          poisson(false, 1000, 1e-6, 4000000000U);
+        } catch (const RunEnd& end) {
+          if (end.stream == stderr &&
+              end.text == "\npois_pts: out of memory\n\nfatal_error: program is being terminated\n") {
+            std::fputs("out of memory reported\n", stderr);
+            std::exit(end.status);
+          }
+        }
+        std::exit(2);
       },
-      ::testing::ExitedWithCode(1), "pois_pts: out of memory");
+      ::testing::ExitedWithCode(1), "out of memory reported");
   if (previous != nullptr) {
     setenv("ASAN_OPTIONS", saved.c_str(), 1);
   } else {

@@ -1,13 +1,9 @@
 // Fixtures of the performance-variable tests: an in-memory state level that
-// serves only PVs, a concrete solver whose names the tests set, a temporary
-// directory, and file helpers.
+// serves only PVs, a concrete solver whose names the tests set, and a text
+// split into lines.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -16,6 +12,7 @@
 #include "report/ReportHelpers.h"
 #include "solver/BaseStateLevelSolver.h"
 #include "statespace/BaseStateLevel.h"
+#include "support/FailingStateLevel.h"
 
 namespace pvtest {
 
@@ -25,8 +22,9 @@ struct Variable {
 };
 
 // Serves PV values from memory; the matrix operations are never used by the
-// code under test. Counts the containers and iterators not yet handed back.
-class PVListStateLevel final : public BaseStateLevel {
+// code under test and fail if asked for. Counts the containers and iterators
+// not yet handed back.
+class PVListStateLevel final : public testsupport::FailingStateLevel {
  public:
   PVListStateLevel(int states, std::vector<Variable> variables)
       : n_(states), variables_(std::move(variables)) {}
@@ -104,30 +102,6 @@ class PVListStateLevel final : public BaseStateLevel {
     delete it;
   }
 
-  void getAllEdges(EdgeBaseContainer*) override {}
-  void allocateAllEdgesContainer(EdgeBaseContainer*& c) override { c = nullptr; }
-  void deallocateAllEdgesContainer(EdgeBaseContainer*) override {}
-  void allocateAllEdgesIterator(EdgeBaseIterator*& it) override { it = nullptr; }
-  void deallocateAllEdgesIterator(EdgeBaseIterator*) override {}
-  void getRow(int, EdgeBaseContainer*) override {}
-  void allocateRowContainer(EdgeBaseContainer*& c) override { c = nullptr; }
-  void deallocateRowContainer(EdgeBaseContainer*) override {}
-  void allocateRowIterator(EdgeBaseIterator*& it) override { it = nullptr; }
-  void deallocateRowIterator(EdgeBaseIterator*) override {}
-  void getColumn(int, EdgeBaseContainer*) override {}
-  void allocateColumnContainer(EdgeBaseContainer*& c) override { c = nullptr; }
-  void deallocateColumnContainer(EdgeBaseContainer*) override {}
-  void allocateColumnIterator(EdgeBaseIterator*& it) override { it = nullptr; }
-  void deallocateColumnIterator(EdgeBaseIterator*) override {}
-  void getRowPartition(Partition&) override {}
-  void getColPartition(Partition&) override {}
-  void getSubMatrixPartition(Partition&, Partition&) override {}
-  void getSubMatrix(int, int, int, int, EdgeBaseContainer*) override {}
-  void allocateSubMatrixContainer(EdgeBaseContainer*& c) override { c = nullptr; }
-  void deallocateSubMatrixContainer(EdgeBaseContainer*) override {}
-  void allocateSubMatrixIterator(EdgeBaseIterator*& it) override { it = nullptr; }
-  void deallocateSubMatrixIterator(EdgeBaseIterator*) override {}
-
   int outstanding = 0;
 
  private:
@@ -148,7 +122,7 @@ class NamesOnlySolver final : public BaseStateLevelSolver {
     output_enabled = true;
     output_file = std::tmpfile();
   }
-  bool solve() override { return true; }
+  IterationOutcome solve() override { return IterationOutcome::Converged; }
   void ShowCmdLineOptions() override {}
 
  private:
@@ -159,30 +133,6 @@ class NamesOnlySolver final : public BaseStateLevelSolver {
     return argv;
   }
 };
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pv_test.XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  // With a trailing slash, as the solver directory is given.
-  std::string slash() const { return path_ + "/"; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 inline std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;

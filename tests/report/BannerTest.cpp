@@ -5,47 +5,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "ReportTestSupport.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+#include "support/TextCompare.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 const fs::path kGoldenDir = fs::path(TARVEX_SOURCE_DIR) / "tests/report/golden";
 
 constexpr const char* kSorTitle = "ITERATIVE SOR STEADY STATE SOLVER";
 constexpr const char* kJacobiTitle = "ITERATIVE JACOBI STEADY STATE SOLVER";
-
-// The start time is the only part of a banner that changes from run to run;
-// it is replaced only when it has the shape of a ctime text.
-std::string maskStartTime(std::string text) {
-  const std::string label = "\nStarted: ";
-  const std::size_t at = text.find(label);
-  if (at == std::string::npos) return text;
-  const std::size_t start = at + label.size();
-  const std::size_t end = text.find('\n', start);
-  if (end == std::string::npos || !looksLikeCtime(text.substr(start, end - start + 1))) return text;
-  return text.replace(start, end - start, "<TIME>");
-}
-
-// Empty when equal, else where the texts part and how.
-std::string firstDifference(const std::string& expected, const std::string& actual) {
-  std::istringstream e(expected), a(actual);
-  std::string el, al;
-  for (int line = 1;; ++line) {
-    const bool more_e = static_cast<bool>(std::getline(e, el));
-    const bool more_a = static_cast<bool>(std::getline(a, al));
-    if (!more_e && !more_a) break;
-    if (more_e != more_a || el != al) {
-      return "line " + std::to_string(line) + "\n  expected: [" + (more_e ? el : "<end>") +
-             "]\n  actual:   [" + (more_a ? al : "<end>") + "]";
-    }
-  }
-  return expected == actual ? "" : "texts differ in the final newline";
-}
 
 struct BannerCase {
   const char* golden;
@@ -68,13 +44,15 @@ TEST(SolverBannerTest, MatchesGoldenFiles) {
   ScopedWorkingDirectory in_fixture(kGoldenDir / "input");
   for (const BannerCase& bc : kBannerCases) {
     SCOPED_TRACE(bc.golden);
-    const std::string actual = maskStartTime(renderToString([&](FILE* out) {
+    // The start time is the only part of a banner that changes from run to
+    // run; it is masked only when it has the shape of a clock time.
+    const std::string actual = testsupport::maskVolatile(renderToString([&](FILE* out) {
       solver_banner(bc.solver, bc.title, bc.section, "proj", "study", "ssg/queue/", bc.experiment,
                     bc.comment_file, out);
     }));
-    const std::string expected = readFile(kGoldenDir / bc.golden);
+    const std::string expected = readFile((kGoldenDir / bc.golden).string());
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(firstDifference(expected, actual), "");
+    EXPECT_EQ(testsupport::firstDifference(expected, actual), "");
   }
 }
 
@@ -87,7 +65,7 @@ TEST(SolverBannerTest, StateSpaceNameIsTheLastPathComponent) {
       {"models\\queue", "queue"},   {"a\\b/queue/", "queue"},  {"queue", "queue"},
       {"/", ""},                    {"", ""},
   };
-  ScopedTempDir empty_dir;
+  testsupport::TempDir empty_dir;
   ScopedWorkingDirectory nowhere(empty_dir.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ssg_path);
@@ -126,8 +104,8 @@ TEST(PrintCenteredTitleTest, IndentsByHalfTheFreeWidthAndNeverNegatively) {
 }
 
 TEST(AnnotateTest, LongLinesComeOutInIndentedPiecesOf511) {
-  ScopedTempDir dir;
-  const fs::path file = dir.path() / "notes";
+  testsupport::TempDir dir;
+  const std::string file = dir.file("notes");
   writeFile(file, std::string(600, 'x') + "\nshort\nlast without newline");
   EXPECT_EQ(renderToString([&](FILE* out) { annotate(file.c_str(), out); }),
             "Comments:\n     " + std::string(511, 'x') + "     " + std::string(89, 'x') +
@@ -135,10 +113,10 @@ TEST(AnnotateTest, LongLinesComeOutInIndentedPiecesOf511) {
 }
 
 TEST(CopyGlobalsTest, CopiesTheFileUnchangedWhateverItsLineLengths) {
-  ScopedTempDir dir;
+  testsupport::TempDir dir;
   const std::string content = std::string(1500, 'g') + "\n\n  x = 1\ntail";
-  writeFile(dir.path() / "exp.parm", content);
-  const std::string ssg = dir.path().string() + "/";
+  writeFile(dir.file("exp.parm"), content);
+  const std::string ssg = dir.slash();
   EXPECT_EQ(renderToString([&](FILE* out) {
               copy_globals("sor", "ignored project", ssg.c_str(), "exp", out);
             }),
@@ -172,14 +150,14 @@ class ScopedEnv {
 class AnnotateSplotTest : public testing::Test {
  protected:
   void SetUp() override {
-    writeFile(root_.path() / "proj/studies/study/int/notes.txt",
+    writeFile(root_.file("proj/studies/study/int/notes.txt"),
               "first\n   \n\t\nsecond\nthird\n");
   }
   std::string splot(const char* file, unsigned max_lines) {
     return renderToString(
         [&](FILE* out) { annotate_splot(file, "proj", "study", max_lines, out); });
   }
-  ScopedTempDir root_;
+  testsupport::TempDir root_;
 };
 
 TEST_F(AnnotateSplotTest, BlankLinesCountButAreNotWritten) {
@@ -203,7 +181,7 @@ TEST_F(AnnotateSplotTest, BlankLinesCountButAreNotWritten) {
 TEST_F(AnnotateSplotTest, MissingFileNamesThePathItTried) {
   ScopedEnv env("DRAV_PROJECT", root_.path().c_str());
   EXPECT_EQ(splot("gone.txt", 5), "Comments:\n     Could not open comments file:\n     " +
-                                       root_.path().string() + "/proj/studies/study/int/gone.txt\n");
+                                       root_.path() + "/proj/studies/study/int/gone.txt\n");
 }
 
 TEST_F(AnnotateSplotTest, UnsetProjectRootMeansTheWorkingDirectory) {

@@ -5,31 +5,51 @@
 #include <string>
 #include <vector>
 
-#include "ReportTestSupport.h"
+#include "runctl/RunEnd.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
+#include "support/TextCompare.h"
 
 namespace {
 
-TEST(FatalErrorDeathTest, FlushesWritesClosesAndExitsWithStatusOne) {
-  ScopedTempDir dir;
-  const std::string path = (dir.path() / "results.txt").string();
-  FILE* out = std::fopen(path.c_str(), "w");
-  ASSERT_NE(out, nullptr);
-  // Only the child writes, so the parent's copy of the stream stays empty.
-  EXPECT_EXIT(
-      {
-        std::fputs("earlier results\n", out);
-        fatal_error(out, "plot_pdf: cannot open plot file");
-      },
-      testing::ExitedWithCode(1), "");
-  std::fclose(out);
-  EXPECT_EQ(readFile(path),
-            "earlier results\nplot_pdf: cannot open plot file\n"
-            "fatal_error: program is being terminated\n");
+// The message and the termination line go to the stream given, with exit
+// status 1; nothing is written before the entry point writes the text.
+TEST(FatalErrorTest, EndsTheRunWithTheMessageForItsStream) {
+  const struct {
+    const char* message;
+    const char* text;
+  } cases[] = {
+      {"plot_pdf: cannot open plot file",
+       "plot_pdf: cannot open plot file\nfatal_error: program is being terminated\n"},
+      {"", "\nfatal_error: program is being terminated\n"},
+      {nullptr, "\nfatal_error: program is being terminated\n"},
+  };
+  testsupport::TempDir dir;
+  const std::string path = dir.file("results.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    FILE* out = std::fopen(path.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs("earlier results\n", out);
+    try {
+      fatal_error(out, c.message);
+      ADD_FAILURE() << "fatal_error returned";
+    } catch (const RunEnd& end) {
+      EXPECT_EQ(end.stream, out);
+      EXPECT_EQ(end.text, c.text);
+      EXPECT_EQ(end.status, 1);
+    }
+    EXPECT_EQ(std::fclose(out), 0);
+    EXPECT_EQ(testsupport::readFile(path), "earlier results\n");
+  }
 }
 
 TEST(GetAsciiTimeTest, HasTheShapeOfACtimeText) {
   const std::string stamp = getAsciiTime();
-  EXPECT_TRUE(looksLikeCtime(stamp)) << stamp;
+  // A ctime text: the clock time and a newline.
+  ASSERT_FALSE(stamp.empty());
+  EXPECT_EQ(stamp.back(), '\n');
+  EXPECT_TRUE(testsupport::isClockTime(stamp.substr(0, stamp.size() - 1))) << stamp;
 }
 
 TEST(StrDupTest, CopiesIntoAFreshArray) {

@@ -1,14 +1,16 @@
 // A state level that is not the flat one: it serves a list of entries through
 // the abstract column and all-entries traversals, so that the solvers run
 // their generic (virtual-call) path. Columns deliver their entries in
-// ascending row order, as the flat state level does. It has no PVs.
+// ascending row order, as the flat state level does. It has no PVs; what the
+// solvers do not use fails as the stub it derives from makes it fail.
 #pragma once
 
 #include <algorithm>
-#include <stdexcept>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
-#include "statespace/BaseStateLevel.h"
+#include "support/FailingStateLevel.h"
 
 struct ChainEntry {
   int row;
@@ -16,7 +18,7 @@ struct ChainEntry {
   double rate;
 };
 
-class EntryListStateLevel final : public BaseStateLevel {
+class EntryListStateLevel final : public testsupport::FailingStateLevel {
  public:
   EntryListStateLevel(int states, std::vector<ChainEntry> entries)
       : n_(states), entries_(std::move(entries)) {
@@ -94,7 +96,6 @@ class EntryListStateLevel final : public BaseStateLevel {
   int getNumberOfStates() override { return n_; }
   int getInitialState() override { return 0; }
   int getNumberOfPVs() override { return 0; }
-  const char* getPVName(int) override { throw std::logic_error("no PVs"); }
 
   void getAllEdges(EdgeBaseContainer* c) override {
     auto* r = static_cast<Range*>(c);
@@ -121,30 +122,12 @@ class EntryListStateLevel final : public BaseStateLevel {
   void deallocateColumnIterator(EdgeBaseIterator* it) override { delete it; }
 
   // No PVs: the evaluation asks for a traversal it never uses.
-  void getPV(PVBaseContainer*, int) override { throw std::logic_error("no PVs"); }
   void allocatePVContainer(PVBaseContainer*& c) override { c = nullptr; }
   void deallocatePVContainer(PVBaseContainer*) override {}
   void allocatePVIterator(PVBaseIterator*& it) override { it = nullptr; }
   void deallocatePVIterator(PVBaseIterator*) override {}
 
-  // Not used by the solvers.
-  void getRow(int, EdgeBaseContainer*) override { unused(); }
-  void allocateRowContainer(EdgeBaseContainer*&) override { unused(); }
-  void deallocateRowContainer(EdgeBaseContainer*) override { unused(); }
-  void allocateRowIterator(EdgeBaseIterator*&) override { unused(); }
-  void deallocateRowIterator(EdgeBaseIterator*) override { unused(); }
-  void getRowPartition(Partition&) override { unused(); }
-  void getColPartition(Partition&) override { unused(); }
-  void getSubMatrixPartition(Partition&, Partition&) override { unused(); }
-  void getSubMatrix(int, int, int, int, EdgeBaseContainer*) override { unused(); }
-  void allocateSubMatrixContainer(EdgeBaseContainer*&) override { unused(); }
-  void deallocateSubMatrixContainer(EdgeBaseContainer*) override { unused(); }
-  void allocateSubMatrixIterator(EdgeBaseIterator*&) override { unused(); }
-  void deallocateSubMatrixIterator(EdgeBaseIterator*) override { unused(); }
-
  private:
-  [[noreturn]] static void unused() { throw std::logic_error("not used by the solvers"); }
-
   int n_;
   std::vector<ChainEntry> entries_;
 };

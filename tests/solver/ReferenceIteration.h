@@ -1,6 +1,7 @@
 // The steady-state iteration written out on a dense matrix, as plain
-// arithmetic in the order the solvers are required to use, for comparing
-// iteration counts and vectors bit for bit.
+// arithmetic in the order the solvers are required to use. It runs a fixed
+// number of sweeps and records every one of them, with no stop rule of its
+// own: the tests read the sweep at which a run must end off the record.
 #pragma once
 
 #include <cmath>
@@ -8,15 +9,14 @@
 
 #include "EntryListStateLevel.h"
 
-struct ReferenceResult {
-  int iterations = 0;
-  std::vector<double> x;  // normalised
-  bool non_finite = false;
+struct ReferenceSweep {
+  std::vector<double> x;  // the iterate after the sweep, not normalised
+  double max_change = 0;  // the largest |new - old| of a component
+  bool finite = true;     // every component finite
 };
 
-inline ReferenceResult referenceIteration(int n, const std::vector<ChainEntry>& entries,
-                                          bool jacobi, double w, int maxiter = 300000,
-                                          double accuracy = 1e-9) {
+inline std::vector<ReferenceSweep> referenceSweeps(int n, const std::vector<ChainEntry>& entries,
+                                                   bool jacobi, double w, int sweeps) {
   // q[r][c]: off-diagonal rates; stored diagonal entries take no part.
   std::vector<std::vector<double>> q(n, std::vector<double>(n, 0.0));
   for (const ChainEntry& e : entries) {
@@ -31,14 +31,12 @@ inline ReferenceResult referenceIteration(int n, const std::vector<ChainEntry>& 
   }
   for (double& v : d) v = 1.0 / v;
 
-  ReferenceResult result;
-  std::vector<double>& x = result.x;
-  x.assign(n, 1.0 / n);
+  std::vector<ReferenceSweep> record;
+  std::vector<double> x(n, 1.0 / n);
   const double one_minus_w = 1 - w;
-  std::vector<double> previous(n);
-  for (;;) {
-    double max_diff = 0;
-    previous = x;
+  for (int k = 0; k < sweeps; ++k) {
+    const std::vector<double> previous = x;
+    ReferenceSweep sweep;
     for (int i = 0; i < n; ++i) {
       // Jacobi reads the previous sweep's vector, Gauss-Seidel/SOR the newest.
       const std::vector<double>& source = jacobi ? previous : x;
@@ -48,16 +46,21 @@ inline ReferenceResult referenceIteration(int n, const std::vector<ChainEntry>& 
       }
       const double old = x[i];
       x[i] = (-w * s) * d[i] + one_minus_w * old;
-      if (!std::isfinite(x[i])) result.non_finite = true;
+      if (!std::isfinite(x[i])) sweep.finite = false;
       const double change = std::fabs(x[i] - old);
-      if (change > max_diff) max_diff = change;
+      if (change > sweep.max_change) sweep.max_change = change;
     }
-    ++result.iterations;
-    if (result.non_finite || !(max_diff > accuracy && result.iterations < maxiter)) break;
+    sweep.x = x;
+    record.push_back(sweep);
   }
+  return record;
+}
+
+// The iterate divided by its sum (summed in index order), as a run ends.
+inline std::vector<double> normalised(std::vector<double> x) {
   double sum = 0;
   for (double v : x) sum += v;
   const double scale = 1 / sum;
   for (double& v : x) v *= scale;
-  return result;
+  return x;
 }

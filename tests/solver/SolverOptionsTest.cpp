@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "SolverTestSupport.h"
+#include "runctl/RunEnd.h"
 #include "solver/ISSSolver.h"
 #include "solver/PortPow.h"
+#include "solver/RelaxationStep.h"
 
 namespace {
 
@@ -143,6 +147,71 @@ TEST(SolverOptionsTest, AccuracyDigits) {
 TEST(SolverOptionsTest, IterationLimitOutsideIntRangeIsClamped) {
   EXPECT_EQ(scan({"-m", "99999999999"})->maxiter, std::numeric_limits<int>::max());
   EXPECT_EQ(scan({"-m", "-99999999999"})->maxiter, std::numeric_limits<int>::min());
+  EXPECT_EQ(scan({"-m", "x"})->maxiter, 0);  // no number reads as 0
+}
+
+TEST(SolverOptionsTest, AccuracyDigitsAreClampedToAShort) {
+  // 10^-32767 and 10^32767 are far outside double's range.
+  EXPECT_EQ(scan({"-a", "99999999999"})->accuracy, 0.0);
+  EXPECT_EQ(scan({"-a", "-99999999999"})->accuracy, std::numeric_limits<double>::infinity());
+}
+
+const std::string kUsage =
+    "Options:\n"
+    "-P <project name>\n"
+    "-S <study name>\n"
+    "-E <experiment name>\n"
+    "-G <SSG path>: must end with a slash\n"
+    "-s <solver path>: must end with a slash\n"
+    "[-d <debug filename>]\n"
+    "[-o <output filename>]\n"
+    "[-v <verbosity level>]\n"
+    "[-K <comment filename>]\n"
+    "[-O <state probability filename>]\n"
+    "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n";
+
+// What initialize does when it cannot start the run: the text for the
+// stream it belongs to and the exit status, before any file is created by
+// the failing step.
+TEST(SolverEndTest, InitializeEndsTheRunWithItsMessage) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir.file("taken.csv"));  // the CSV name is a directory
+  EntryListStateLevel level(2, {{0, 1, 2.0}, {1, 0, 3.0}});
+  const std::string fatal = "\nfatal_error: program is being terminated\n";
+  struct Case {
+    std::vector<std::string> options;
+    bool with_level;
+    FILE* stream;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {{"-S", "s", "-E", "e", "-G", "g/", "-s", "s/"}, true, stderr, kUsage},
+      {{"-P", "p", "-S", "s", "-E", "e", "-G", "g/", "-s", "s/"}, false, stderr, kUsage},
+      {{"-P", "p", "-S", "s", "-E", "e", "-G", "g/", "-s", "s/", "-o", dir.file("no/r.txt")},
+       true, stdout, "can't open output file" + fatal},
+      {{"-P", "p", "-S", "s", "-E", "e", "-G", "g/", "-s", "s/", "-o", dir.file("taken.txt")},
+       true, stdout, "can't open csv file" + fatal},
+      {{"-P", "p", "-S", "s", "-E", "e", "-G", "g/", "-s", "s/", "-d", dir.file("no/d.txt")},
+       true, stdout, "can't open debug file" + fatal},
+      {{"-P", "p", "-S", "s", "-E", "e", "-G", "g/", "-s", "s/", "-o", dir.file("r.txt"), "-O",
+        dir.file("no/occ.txt")},
+       true, stdout, "can't open state occupancy file" + fatal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    Argv args{"tarvex-iss"};
+    for (const std::string& word : c.options) args.add(word);
+    std::unique_ptr<BaseStateLevelSolver> solver(BaseStateLevelSolver::createStateLevelSolver(
+        c.with_level ? &level : nullptr, args.argc(), args.argv()));
+    try {
+      solver->initialize();
+      ADD_FAILURE() << "the run went on";
+    } catch (const RunEnd& end) {
+      EXPECT_EQ(end.stream, c.stream);
+      EXPECT_EQ(end.text, c.text);
+      EXPECT_EQ(end.status, 1);
+    }
+  }
 }
 
 TEST(SolverNumericsTest, MachineEpsilonIsTwoToTheMinus53) {
@@ -195,13 +264,58 @@ TEST(SolverNumericsTest, OutcomeIsDecidedInTheSpecifiedOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto s = scan({"-m", "10"});
-    s->iterations = c.iterations;
-    s->max_diff = c.max_diff;
-    s->divergence_norm = c.divergence_norm;
-    s->non_finite_guard = c.guard;
-    EXPECT_EQ(s->outcome(), c.outcome);
+    const SweepRecord record{c.iterations, c.max_diff, c.divergence_norm, c.guard};
+    EXPECT_EQ(decideOutcome(record, 1e-9, 10), c.outcome);
   }
+}
+
+TEST(SolverNumericsTest, SweepingStopsAtAccuracyLimitOrNonFiniteIterate) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    int iterations;
+    double max_diff;
+    double guard;
+    bool more;
+  };
+  // accuracy 1e-9, maxiter 10
+  const std::vector<Case> cases = {
+      {"change above the accuracy", 4, 2e-9, 0, true},
+      {"change equal to the accuracy", 4, 1e-9, 0, false},
+      {"limit reached", 10, 2e-9, 0, false},
+      {"non-finite iterate", 4, 2e-9, nan, false},
+      {"NaN change", 4, nan, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SweepRecord record{c.iterations, c.max_diff, 0, c.guard};
+    EXPECT_EQ(continueSweeping(record, 1e-9, 10), c.more);
+  }
+}
+
+// Every update goes through one step: (-w * sum) * d + (1 - w) * old, the
+// largest change so far and the watch for values that are not finite.
+TEST(SolverNumericsTest, RelaxationStepUpdatesAndMeasures) {
+  RelaxationStep step(1.5, -0.5);
+  // (-1.5 * 2) * -0.25 + -0.5 * 1 = 0.75 - 0.5 = 0.25
+  EXPECT_EQ(step.relax(1.0, 2.0, -0.25), 0.25);
+  EXPECT_EQ(step.largestChange(), 0.75);
+  // (-1.5 * -4) * 0.5 + -0.5 * 0.5 = 3 - 0.25 = 2.75; change 2.25
+  EXPECT_EQ(step.relax(0.5, -4.0, 0.5), 2.75);
+  EXPECT_EQ(step.largestChange(), 2.25);
+  // A smaller change leaves the largest one.
+  EXPECT_EQ(step.relax(0.0, 0.0, 1.0), 0.0);
+  EXPECT_EQ(step.largestChange(), 2.25);
+  EXPECT_EQ(step.nonFiniteGuard(), 0.0);
+  step.relax(1.0, std::numeric_limits<double>::infinity(), -1.0);
+  EXPECT_TRUE(std::isnan(step.nonFiniteGuard()));
+  // The order of the operations shows in the last bit: with w = 0.1 the
+  // product (-w * sum) * d differs from -w * (sum * d) for these values.
+  RelaxationStep ordered(0.1, 0.9);
+  const double sum = 7.0;
+  const double d = 1.0 / 3.0;
+  ASSERT_NE((-0.1 * sum) * d, -0.1 * (sum * d));
+  EXPECT_EQ(ordered.relax(0.0, sum, d), (-0.1 * sum) * d + 0.9 * 0.0);
 }
 
 }  // namespace

@@ -1,42 +1,15 @@
-// Temporary directories, writable argument vectors and flat state-space
-// files for the solver tests.
+// Writable argument vectors and flat state-space files for the solver tests.
 #pragma once
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <initializer_list>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "EntryListStateLevel.h"
-
-// A fresh directory under the system's temporary directory, removed with
-// everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarvex-solver-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  // The directory with a trailing slash, as -G and -s want it.
-  std::string dir() const { return path_.string() + "/"; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 // An argument vector whose words the option scanners may reorder.
 class Argv {
@@ -59,16 +32,6 @@ class Argv {
   std::vector<char*> pointers_;
 };
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
 // The ".arm" text of a chain given with 0-based entries: rows in order, each
 // row's entries in the order listed, rates written so that they read back
 // exactly.
@@ -90,9 +53,9 @@ inline std::string armText(int n, const std::vector<ChainEntry>& entries) {
 
 // Writes `dir`/`experiment`.arm, an empty .var (no PVs) and a matching
 // .pvtype.
-inline void writeFlatStateSpace(const TempDir& dir, const std::string& experiment, int n,
+inline void writeFlatStateSpace(const testsupport::TempDir& dir, const std::string& experiment, int n,
                                 const std::vector<ChainEntry>& entries) {
-  writeFile(dir.file(experiment + ".arm"), armText(n, entries));
-  writeFile(dir.file(experiment + ".var"), "");
-  writeFile(dir.file(experiment + ".pvtype"), "Version:1\nNumPV:0\n");
+  testsupport::writeFile(dir.file(experiment + ".arm"), armText(n, entries));
+  testsupport::writeFile(dir.file(experiment + ".var"), "");
+  testsupport::writeFile(dir.file(experiment + ".pvtype"), "Version:1\nNumPV:0\n");
 }

@@ -68,6 +68,9 @@ const Method kDampedJacobi{"JacobiW08", true, "0.8"};
 const Method kGaussSeidel{"SorW1", false, "1"};
 const Method kOverRelaxed{"SorW13", false, "1.3"};
 
+// Far more sweeps than any chain here needs to settle or to overflow.
+constexpr int kReferenceSweeps = 5000;
+
 int offDiagonalCount(const Chain& chain) {
   int count = 0;
   for (const ChainEntry& e : chain.entries) count += e.row != e.col ? 1 : 0;
@@ -82,30 +85,30 @@ class SolverRun {
             std::vector<std::string> extra = {}) {
     if (kind == LevelKind::Flat) {
       writeFlatStateSpace(dir, "e", chain.n, chain.entries);
-      level = std::make_unique<FlatStateLevel>(dir.dir() + "e");
+      level = std::make_unique<FlatStateLevel>(dir.slash() + "e");
     } else {
       level = std::make_unique<EntryListStateLevel>(chain.n, chain.entries);
     }
-    Argv args{"tarvex-iss", "-P", "p", "-S", "s", "-E", "e", "-G", dir.dir(), "-s", dir.dir(),
+    Argv args{"tarvex-iss", "-P", "p", "-S", "s", "-E", "e", "-G", dir.slash(), "-s", dir.slash(),
               "-o", dir.file("out.txt"), "-w", method.weight};
     if (method.jacobi) args.add("-j");
     for (const std::string& word : extra) args.add(word);
     base.reset(BaseStateLevelSolver::createStateLevelSolver(level.get(), args.argc(), args.argv()));
     solver = dynamic_cast<ISSSolver*>(base.get());
     solver->initialize();
-    produced_results = solver->solve();
+    ended = solver->solve();
   }
 
   std::string results() {
     fflush(solver->output_file);
-    return readFile(dir.file("out.txt"));
+    return testsupport::readFile(dir.file("out.txt"));
   }
 
-  TempDir dir;
+  testsupport::TempDir dir;
   std::unique_ptr<BaseStateLevel> level;
   std::unique_ptr<BaseStateLevelSolver> base;  // destroyed before the level
   ISSSolver* solver = nullptr;
-  bool produced_results = false;
+  IterationOutcome ended = IterationOutcome::AbsorbingState;
 };
 
 class SteadyStateTest
@@ -114,17 +117,26 @@ class SteadyStateTest
 TEST_P(SteadyStateTest, MatchesReferenceIterationAndClosedForm) {
   const auto& [method, chain, kind] = GetParam();
   SolverRun run(chain, kind, method);
-  const ReferenceResult reference =
-      referenceIteration(chain.n, chain.entries, method.jacobi, std::atof(method.weight));
+  // The run must end with the first sweep whose largest change is at most
+  // the default accuracy 1e-9, every earlier one having stayed finite.
+  const std::vector<ReferenceSweep> sweeps = referenceSweeps(
+      chain.n, chain.entries, method.jacobi, std::atof(method.weight), kReferenceSweeps);
+  std::size_t last = 0;
+  while (last < sweeps.size() && sweeps[last].max_change > 1e-9) {
+    ASSERT_TRUE(sweeps[last].finite) << "sweep " << last + 1;
+    ++last;
+  }
+  ASSERT_LT(last, sweeps.size()) << "the reference did not settle";
+  const std::vector<double> expected = normalised(sweeps[last].x);
 
-  ASSERT_TRUE(run.produced_results);
+  EXPECT_EQ(run.ended, IterationOutcome::Converged);
   EXPECT_STREQ(run.solver->solver_name, method.jacobi ? "jacobi" : "sor");
-  EXPECT_EQ(run.solver->iterations, reference.iterations);
+  EXPECT_EQ(run.solver->iterations, static_cast<int>(last + 1));
   EXPECT_EQ(run.solver->outcome(), IterationOutcome::Converged);
   EXPECT_TRUE(run.solver->did_converge);
   EXPECT_EQ(run.solver->num_nonzero, chain.n + offDiagonalCount(chain));
   for (int i = 0; i < chain.n; ++i) {
-    EXPECT_EQ(run.solver->solution_vector[i], reference.x[i]) << "state " << i;
+    EXPECT_EQ(run.solver->solution_vector[i], expected[i]) << "state " << i;
     EXPECT_NEAR(run.solver->solution_vector[i], chain.pi[i], 1e-8) << "state " << i;
   }
 }
@@ -155,6 +167,7 @@ class IterationEndTest : public ::testing::TestWithParam<LevelKind> {};
 
 TEST_P(IterationEndTest, OscillatingJacobiStopsAtTheLimitAndSaysSo) {
   SolverRun run(kTwoState, GetParam(), kJacobi, {"-m", "1000"});
+  EXPECT_EQ(run.ended, IterationOutcome::IterationLimit);
   EXPECT_EQ(run.solver->iterations, 1000);
   EXPECT_EQ(run.solver->outcome(), IterationOutcome::IterationLimit);
   EXPECT_FALSE(run.solver->did_converge);
@@ -169,14 +182,24 @@ TEST_P(IterationEndTest, NonFiniteIterateEndsTheLoopAsDivergent) {
   for (const Method& method : {Method{"Sor", false, "2.5"}, Method{"Jacobi", true, "2.5"}}) {
     SCOPED_TRACE(method.name);
     SolverRun run(kThreeState, GetParam(), method);
-    const ReferenceResult reference =
-        referenceIteration(3, kThreeState.entries, method.jacobi, 2.5);
-    ASSERT_TRUE(reference.non_finite);
-    EXPECT_EQ(run.solver->iterations, reference.iterations);
+    // The run must end with the first sweep that leaves a component not
+    // finite; every earlier one still changed some component by more than
+    // the accuracy, so nothing else could have ended it.
+    const std::vector<ReferenceSweep> sweeps =
+        referenceSweeps(3, kThreeState.entries, method.jacobi, 2.5, kReferenceSweeps);
+    std::size_t last = 0;
+    while (last < sweeps.size() && sweeps[last].finite) {
+      ASSERT_GT(sweeps[last].max_change, 1e-9) << "sweep " << last + 1;
+      ++last;
+    }
+    ASSERT_LT(last, sweeps.size()) << "the reference stayed finite";
+    const int expected_iterations = static_cast<int>(last + 1);
+    EXPECT_EQ(run.ended, IterationOutcome::Divergent);
+    EXPECT_EQ(run.solver->iterations, expected_iterations);
     EXPECT_EQ(run.solver->outcome(), IterationOutcome::Divergent);
     EXPECT_FALSE(run.solver->did_converge);
     const std::string line =
-        "Solution is divergent in " + std::to_string(reference.iterations) + " iterations.\n";
+        "Solution is divergent in " + std::to_string(expected_iterations) + " iterations.\n";
     EXPECT_NE(run.results().find(line), std::string::npos);
   }
 }
@@ -192,6 +215,7 @@ TEST_P(IterationEndTest, IterateThatVanishesIsNotReportedAsConverged) {
                     {{0, 1, 1e308}, {0, 2, 1e308}, {1, 0, 2.0}, {2, 0, 4.0}, {2, 1, 1.0}},
                     {}};
   SolverRun run(chain, GetParam(), kGaussSeidel);
+  EXPECT_EQ(run.ended, IterationOutcome::Divergent);
   EXPECT_EQ(run.solver->iterations, 3);
   EXPECT_EQ(run.solver->outcome(), IterationOutcome::Divergent);
   EXPECT_FALSE(run.solver->did_converge);
@@ -211,7 +235,7 @@ TEST_P(IterationEndTest, AbsorbingStateProducesNoResults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SolverRun run(Chain{"Absorbing", 3, c.entries, {}}, GetParam(), kGaussSeidel);
-    EXPECT_FALSE(run.produced_results);
+    EXPECT_EQ(run.ended, IterationOutcome::AbsorbingState);
     const std::string results = run.results();
     EXPECT_NE(results.find("ERROR: Iterative steady state solver does not support Markov chains "
                            "with absorbing states.\n"),

@@ -1,5 +1,6 @@
 // Loading the flat files, the factory's base name, and switching the storage
 // between rows and columns.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "statespace/FlatStateLevel.h"
 
 namespace {
+
+using testsupport::TempDir;
 
 using Entry = std::pair<int, double>;  // minor index, rate
 using Lines = std::vector<std::vector<Entry>>;
@@ -26,7 +29,7 @@ Lines storedLines(const FlatStateLevel& level) {
   return lines;
 }
 
-std::unique_ptr<FlatStateLevel> load(const ScratchDir& dir, const StateSpaceFiles& files) {
+std::unique_ptr<FlatStateLevel> load(const TempDir& dir, const StateSpaceFiles& files) {
   return std::make_unique<FlatStateLevel>(files.writeTo(dir));
 }
 
@@ -34,7 +37,7 @@ const Lines kThreeStateRows = {{{1, 0.5}, {2, 1.25}}, {{0, 2.0}}, {{0, 4.0}, {1,
 const Lines kThreeStateColumns = {{{1, 2.0}, {2, 4.0}}, {{0, 0.5}, {2, 1.0}}, {{0, 1.25}}};
 
 TEST(FlatLoad, ThreeStateChainInBothOrientations) {
-  ScratchDir dir;
+  TempDir dir;
   auto level = load(dir, {kThreeStateArm, kTwoPVVar, kTwoPVType});
   EXPECT_EQ(level->getNumberOfStates(), 3);
   EXPECT_EQ(level->getInitialState(), 0);
@@ -58,7 +61,7 @@ TEST(FlatLoad, ThreeStateChainInBothOrientations) {
 }
 
 TEST(FlatLoad, OnlyTheFirstColumnRequestRereadsTheFile) {
-  ScratchDir dir;
+  TempDir dir;
   auto level = load(dir, {kThreeStateArm, kTwoPVVar, kTwoPVType});
   BaseStateLevel::EdgeBaseContainer* all = nullptr;
   level->allocateAllEdgesContainer(all);
@@ -86,7 +89,7 @@ TEST(FlatLoad, EntriesAreStoredAsWrittenAndTransposeStably) {
       "2 0\n"
       "+3 1 4. 0\n"
       "junk that is never read";
-  ScratchDir dir;
+  TempDir dir;
   auto level = load(dir, {arm, "", ""});
   EXPECT_EQ(level->getInitialState(), -1);
   const Lines rows = {{{2, 1.0}, {0, 0.5}, {2, 2.5}, {2, 0.0}, {1, -0.15}}, {}, {{0, 4.0}}};
@@ -115,7 +118,7 @@ TEST(FlatLoad, LinesLargerThanAChunkStayIntact) {
   std::string arm = "1 4\n1 2 1 0\n2";
   for (int k = 0; k < big; ++k) arm += " " + std::to_string(k % n + 1) + " " + std::to_string(k % 7);
   arm += " 0\n3 4 2 0\n4 1 3 0\n";
-  ScratchDir dir;
+  TempDir dir;
   auto level = load(dir, {arm, "", ""});
   ASSERT_EQ(level->major_size[1], big);
   EXPECT_EQ(level->rates[1][big - 1], (big - 1) % 7);
@@ -138,7 +141,7 @@ TEST(FlatLoad, LinesLargerThanAChunkStayIntact) {
 }
 
 TEST(FlatLoad, TwoPVValueFile) {
-  ScratchDir dir;
+  TempDir dir;
   auto level = load(dir, {kThreeStateArm, kTwoPVVar, kTwoPVType});
   ASSERT_EQ(level->getNumberOfPVs(), 2);
   EXPECT_STREQ(level->getPVName(0), "A");
@@ -180,7 +183,7 @@ TEST(FlatLoad, PVValueFileVariants) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.var);
-    ScratchDir dir;
+    TempDir dir;
     auto level = load(dir, {kThreeStateArm, c.var, ""});
     ASSERT_EQ(level->getNumberOfPVs(), static_cast<int>(c.names.size()));
     for (std::size_t j = 0; j < c.names.size(); ++j) EXPECT_EQ(level->getPVName(j), c.names[j]);
@@ -204,12 +207,12 @@ struct FactoryRun {
 };
 
 TEST(FlatFactory, BaseNameIsDirectoryFollowedByExperiment) {
-  ScratchDir dir;
-  std::filesystem::create_directory(dir.path / "ss");
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("ss"));
   StateSpaceFiles files{kThreeStateArm, kTwoPVVar, kTwoPVType};
   files.writeTo(dir, "ss/exp");
   files.writeTo(dir, "ssexp");
-  const std::string root = dir.path.string() + "/";
+  const std::string root = dir.slash();
   struct Case {
     std::vector<std::string> args;
     std::string base;
@@ -231,10 +234,10 @@ TEST(FlatFactory, BaseNameIsDirectoryFollowedByExperiment) {
 }
 
 TEST(FlatFactory, OnlyTheExperimentIsRelativeToTheWorkingDirectory) {
-  ScratchDir dir;
+  TempDir dir;
   StateSpaceFiles{kThreeStateArm, kTwoPVVar, kTwoPVType}.writeTo(dir, "exp");
   const ChildOutcome outcome = runInChild([&] {
-    if (chdir(dir.path.c_str()) != 0) std::exit(2);
+    if (chdir(dir.path().c_str()) != 0) std::exit(2);
     FactoryRun run({"prog", "-E", "exp"});
     std::unique_ptr<BaseStateLevel> level(run.create());
     std::exit(level != nullptr && level->getNumberOfStates() == 3 ? 0 : 3);

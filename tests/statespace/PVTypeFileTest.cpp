@@ -11,6 +11,8 @@
 
 namespace {
 
+using testsupport::TempDir;
+
 struct PVTypeCase {
   const char* what;
   std::string file;  // empty: no file
@@ -43,6 +45,19 @@ const PVTypeCase kCases[] = {
      "Error reading @.\nFile contains the wrong number of PV variables.\n"
      "Expected 2 but file contains 3\n",
      {}, {}, {}},
+    // Counts read as their leading number, clamped to int's range; no
+    // number at all reads as 0.
+    {"number of PVs beyond int", "Version:1\nNumPV:99999999999\n", false,
+     "Error reading @.\nFile contains the wrong number of PV variables.\n"
+     "Expected 2 but file contains 2147483647\n",
+     {}, {}, {}},
+    {"number of PVs not a number", "Version:1\nNumPV:two\n", false,
+     "Error reading @.\nFile contains the wrong number of PV variables.\n"
+     "Expected 2 but file contains 0\n",
+     {}, {}, {}},
+    {"type and count with trailing text",
+     kHeader + "Name:A\nType:-7 kind\nNumTimes:1x\nStart:7\nStop:8\nName:B\nType:x\nNumTimes:\n",
+     true, "", {-7, 0}, {{7}, {}}, {{8}, {}}},
     {"blank before a name", kHeader + "Name: A\n", false,
      "Error reading @\n. Expected PV named A but found PV named  A\n", {}, {}, {}},
     {"second name differs", kHeader + kPVA + "Name:b\nType:1\nNumTimes:0\n", false,
@@ -74,7 +89,7 @@ std::string withPath(std::string text, const std::string& path) {
 }
 
 // A state level with the PVs A and B and empty PV type tables.
-std::unique_ptr<FlatStateLevel> levelWithoutTypes(const ScratchDir& dir, const char* var) {
+std::unique_ptr<FlatStateLevel> levelWithoutTypes(const TempDir& dir, const char* var) {
   testing::internal::CaptureStderr();  // its own "Error opening file" message
   auto level = std::make_unique<FlatStateLevel>(StateSpaceFiles{kThreeStateArm, var, ""}.writeTo(dir));
   testing::internal::GetCapturedStderr();
@@ -84,9 +99,9 @@ std::unique_ptr<FlatStateLevel> levelWithoutTypes(const ScratchDir& dir, const c
 TEST(PVTypeFile, ChecksMessagesAndStoredTables) {
   for (const PVTypeCase& c : kCases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
+    TempDir dir;
     auto level = levelWithoutTypes(dir, kTwoPVVar);
-    if (!c.file.empty()) dir.write("types", c.file);
+    if (!c.file.empty()) testsupport::writeFile(dir.file("types"), c.file);
     const std::string path = dir.file("types");
 
     testing::internal::CaptureStderr();
@@ -112,9 +127,9 @@ TEST(PVTypeFile, ChecksMessagesAndStoredTables) {
 }
 
 TEST(PVTypeFile, NoPVsAndACountOfZero) {
-  ScratchDir dir;
+  TempDir dir;
   auto level = levelWithoutTypes(dir, "1 2 3\n");
-  dir.write("types", "Version:1\nNumPV:0\nName:X\n");
+  testsupport::writeFile(dir.file("types"), "Version:1\nNumPV:0\nName:X\n");
   testing::internal::CaptureStderr();
   EXPECT_TRUE(level->readPVTypeFile(dir.file("types").c_str()));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -123,7 +138,7 @@ TEST(PVTypeFile, NoPVsAndACountOfZero) {
 }
 
 TEST(PVTypeFile, TablesGrowWithNullAndZeroEntries) {
-  ScratchDir dir;
+  TempDir dir;
   auto level = levelWithoutTypes(dir, kTwoPVVar);
   level->setType(3, 7);
   EXPECT_EQ(level->types, (std::vector<int>{0, 0, 0, 7}));

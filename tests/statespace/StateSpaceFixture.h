@@ -1,6 +1,6 @@
-// Helpers for the state-space tests: a scratch directory of state-space
-// files, and running code that may end the process in a forked child whose
-// exit status and output streams are captured.
+// Helpers for the state-space tests: the files of a small state space, and
+// running code that changes the process itself in a forked child whose exit
+// status and output streams are captured.
 #pragma once
 
 #include <sys/wait.h>
@@ -8,38 +8,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
-#include <gtest/gtest.h>
-
-// A fresh directory under the system's temporary directory, removed again
-// at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "statespace-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  // Writes `content` to the file `name` inside the directory.
-  void write(const std::string& name, const std::string& content) const {
-    std::ofstream out(path / name, std::ios::binary);
-    out << content;
-  }
-  std::string file(const std::string& name) const { return (path / name).string(); }
-
-  std::filesystem::path path;
-};
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 // The files of one small state space, named base + suffix.
 struct StateSpaceFiles {
@@ -48,10 +21,10 @@ struct StateSpaceFiles {
   std::string pvtype;  // empty: no .pvtype file
 
   // Writes the files as dir/name.* and returns the base name.
-  std::string writeTo(const ScratchDir& dir, const std::string& name = "model") const {
-    dir.write(name + ".arm", arm);
-    dir.write(name + ".var", var);
-    if (!pvtype.empty()) dir.write(name + ".pvtype", pvtype);
+  std::string writeTo(const testsupport::TempDir& dir, const std::string& name = "model") const {
+    testsupport::writeFile(dir.file(name + ".arm"), arm);
+    testsupport::writeFile(dir.file(name + ".var"), var);
+    if (!pvtype.empty()) testsupport::writeFile(dir.file(name + ".pvtype"), pvtype);
     return dir.file(name);
   }
 };

@@ -13,6 +13,8 @@
 
 namespace {
 
+using testsupport::TempDir;
+
 struct Step {
   char op;  // 'i' readInt, 'd' readDouble, 's' readToken, 'e' atEnd
   bool ok;
@@ -25,8 +27,8 @@ struct ReadCase {
   std::vector<Step> steps;
 };
 
-void runSteps(const ScratchDir& dir, const ReadCase& c) {
-  dir.write("input", c.input);
+void runSteps(const TempDir& dir, const ReadCase& c) {
+  testsupport::writeFile(dir.file("input"), c.input);
   TokenReader in;
   ASSERT_TRUE(in.open(dir.file("input").c_str()));
   for (std::size_t k = 0; k < c.steps.size(); ++k) {
@@ -83,7 +85,7 @@ TEST(TokenReader, NumbersAsFormattedExtractionReadsThem) {
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.input);
-    ScratchDir dir;
+    TempDir dir;
     runSteps(dir, c);
   }
 }
@@ -109,8 +111,8 @@ TEST(TokenReader, DecimalsRoundExactlyAsStrtod) {
   }
   std::string input;
   for (const std::string& t : texts) input += t + "\n";
-  ScratchDir dir;
-  dir.write("input", input);
+  TempDir dir;
+  testsupport::writeFile(dir.file("input"), input);
   TokenReader in;
   ASSERT_TRUE(in.open(dir.file("input").c_str()));
   for (const std::string& t : texts) {
@@ -123,7 +125,7 @@ TEST(TokenReader, DecimalsRoundExactlyAsStrtod) {
 
 TEST(TokenReader, TokensAcrossBlockBoundaries) {
   // Put the boundary of the first block at every position within the tokens.
-  ScratchDir dir;
+  TempDir dir;
   const std::string tail = "12345 -6.25e+1 word 17";
   for (std::size_t lead = TokenReader::kBlockSize - tail.size(); lead <= TokenReader::kBlockSize; ++lead) {
     SCOPED_TRACE(lead);
@@ -133,7 +135,7 @@ TEST(TokenReader, TokensAcrossBlockBoundaries) {
 }
 
 TEST(TokenReader, TokensLongerThanABlock) {
-  ScratchDir dir;
+  TempDir dir;
   const std::string zeros(TokenReader::kBlockSize * 5 / 2, '0');
   const std::string word(TokenReader::kBlockSize * 3, 'w');
   runSteps(dir, {zeros + "42 " + zeros + "1.5 " + word + " 3",

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "StateSpaceFixture.h"
-#include "statespace/FlatStateLevel.h"
+#include "statespace/FlatLineTraversal.h"
 
 namespace {
+
+using testsupport::TempDir;
 
 using Entry = std::tuple<int, int, double>;  // row, col, rate
 using Entries = std::vector<Entry>;
@@ -58,7 +60,7 @@ class Traversal : public testing::Test {
     return seen;
   }
 
-  ScratchDir dir;
+  TempDir dir;
   std::unique_ptr<FlatStateLevel> level;
 };
 
@@ -125,7 +127,7 @@ TEST(TraversalShapes, AllEntriesOfAnEmptyMatrixAndOfOneLeadingGap) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arm);
-    ScratchDir dir;
+    TempDir dir;
     FlatStateLevel level(StateSpaceFiles{c.arm, "", ""}.writeTo(dir));
     BaseStateLevel::EdgeBaseContainer* container = nullptr;
     BaseStateLevel::EdgeBaseIterator* it = nullptr;
@@ -224,17 +226,33 @@ TEST_F(Traversal, PVWalkYieldsOnePairPerState) {
   level->deallocatePVIterator(it);
 }
 
+// Handing back a null container or iterator is allowed, as deleting null is,
+// and touches nothing: the storage keeps its orientation and a walk still
+// delivers what it did.
 TEST_F(Traversal, NullIsHandedBackWithoutEffect) {
-  level->deallocateRowContainer(nullptr);
-  level->deallocateRowIterator(nullptr);
-  level->deallocateColumnContainer(nullptr);
-  level->deallocateColumnIterator(nullptr);
-  level->deallocateAllEdgesContainer(nullptr);
-  level->deallocateAllEdgesIterator(nullptr);
-  level->deallocatePVContainer(nullptr);
-  level->deallocatePVIterator(nullptr);
-  level->deallocateSubMatrixContainer(nullptr);
-  level->deallocateSubMatrixIterator(nullptr);
+  ASSERT_EQ(level->orientation, ROW_ORIENTED);
+  EXPECT_NO_THROW({
+    level->deallocateRowContainer(nullptr);
+    level->deallocateRowIterator(nullptr);
+    level->deallocateColumnContainer(nullptr);
+    level->deallocateColumnIterator(nullptr);
+    level->deallocateAllEdgesContainer(nullptr);
+    level->deallocateAllEdgesIterator(nullptr);
+    level->deallocatePVContainer(nullptr);
+    level->deallocatePVIterator(nullptr);
+    level->deallocateSubMatrixContainer(nullptr);
+    level->deallocateSubMatrixIterator(nullptr);
+  });
+  EXPECT_EQ(level->orientation, ROW_ORIENTED);
+  EXPECT_FALSE(level->block_access);
+  BaseStateLevel::EdgeBaseContainer* c = nullptr;
+  BaseStateLevel::EdgeBaseIterator* it = nullptr;
+  level->allocateRowContainer(c);
+  level->allocateRowIterator(it);
+  level->getRow(2, c);
+  EXPECT_EQ(byPointer(c, it), (Entries{{2, 0, 2.0}, {2, 1, 3.0}}));
+  level->deallocateRowContainer(c);
+  level->deallocateRowIterator(it);
 }
 
 TEST_F(Traversal, StandAloneLineEdges) {

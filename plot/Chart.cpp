@@ -1,0 +1,255 @@
+#include "plot/Chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Index tolerance, so that a tick a rounding error beyond an end still counts.
+constexpr double kTickSlack = 1e-9;
+
+double tickCount(double lo, double hi, double step) {
+  return std::floor(hi / step + kTickSlack) - std::ceil(lo / step - kTickSlack) + 1;
+}
+
+std::vector<double> ticksAt(double lo, double hi, double step) {
+  std::vector<double> ticks;
+  const double first = std::ceil(lo / step - kTickSlack);
+  const double last = std::floor(hi / step + kTickSlack);
+  for (double k = first; k <= last && ticks.size() < static_cast<size_t>(kMaxTicks); ++k) {
+    const double v = k * step;
+    ticks.push_back(v == 0 ? 0.0 : v);  // no "-0" label
+  }
+  return ticks;
+}
+
+std::string xTickLabel(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+std::string yTickLabel(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v == 0 ? 0.0 : v);
+  return text;
+}
+
+// The distinct values of `values`, in first-seen order, joined by " / ".
+std::string joinDistinct(const std::vector<std::string>& values) {
+  std::vector<std::string> seen;
+  std::string joined;
+  for (const std::string& v : values) {
+    if (std::find(seen.begin(), seen.end(), v) != seen.end()) continue;
+    if (!seen.empty()) joined += " / ";
+    seen.push_back(v);
+    joined += v;
+  }
+  return joined;
+}
+
+// "Project: p · Study: s · ...", with only the fields that all plots share.
+std::string subtitle(const std::vector<PlotFile>& plots) {
+  struct Field {
+    const char* name;
+    std::string PlotFile::*member;
+  };
+  const Field fields[] = {{"Project", &PlotFile::project},
+                          {"Study", &PlotFile::study},
+                          {"Experiment", &PlotFile::experiment},
+                          {"Variable", &PlotFile::variable},
+                          {"Time", &PlotFile::time}};
+  std::string text;
+  for (const Field& f : fields) {
+    const std::string& first = plots.front().*f.member;
+    if (first.empty()) continue;
+    const bool shared = std::all_of(plots.begin(), plots.end(),
+                                    [&](const PlotFile& p) { return p.*f.member == first; });
+    if (!shared) continue;
+    if (!text.empty()) text += " \u00b7 ";
+    text += std::string(f.name) + ": " + first;
+  }
+  return text;
+}
+
+std::string yLabel(const std::vector<PlotFile>& plots) {
+  const PlotKind kind = plots.front().kind;
+  for (const PlotFile& p : plots) {
+    if (p.kind != kind) return "Probability";
+  }
+  switch (kind) {
+    // The file's y label reads P(X = x) whatever the plot, so it only fits
+    // the probability plot.
+    case PlotKind::Probability: return plots.front().y_label;
+    case PlotKind::Cumulative: return "Probability - P(X \u2264 x)";
+    case PlotKind::Complementary: return "Probability - P(X > x)";
+  }
+  return "Probability";
+}
+
+struct Range {
+  double lo = kInfinity;
+  double hi = -kInfinity;
+  void include(double v) {
+    if (!std::isfinite(v)) return;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  bool empty() const { return lo > hi; }
+};
+
+std::string plural(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::vector<double> tickValues(double lo, double hi, double interval) {
+  if (!(hi > lo)) return {lo};
+  if (interval > 0 && std::isfinite(interval)) {
+    // interval times 1, 2, 5, 10, 20, 50, ...
+    constexpr double kFactors[] = {1, 2, 5};
+    double power = 1;
+    for (int i = 0; std::isfinite(interval * power); ++i) {
+      const double step = interval * power * kFactors[i % 3];
+      if (i % 3 == 2) power *= 10;
+      const double count = tickCount(lo, hi, step);
+      if (count > kMaxTicks) continue;
+      if (count >= 2) return ticksAt(lo, hi, step);
+      break;
+    }
+  }
+  // A round step for about five ticks; the halves keep the span finite.
+  const double rough = (hi / 2 - lo / 2) * 0.4;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+    const double step = factor * power;
+    if (!(step > 0) || !std::isfinite(step)) break;
+    const double count = tickCount(lo, hi, step);
+    if (count <= 6 && count >= 2) return ticksAt(lo, hi, step);
+  }
+  return {lo, hi};
+}
+
+double LinearScale::operator()(double v) const {
+  // Halved, so that neither difference overflows on a range near the
+  // largest doubles.
+  const double t = (v / 2 - lo / 2) / (hi / 2 - lo / 2);
+  return from + t * (to - from);
+}
+
+Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& labels) {
+  Chart chart;
+  if (plots.empty()) return chart;
+  const bool overlay = plots.size() > 1;
+
+  std::vector<std::string> titles;
+  std::vector<std::string> x_labels;
+  for (const PlotFile& p : plots) {
+    titles.push_back(p.title);
+    x_labels.push_back(p.x_label);
+  }
+  chart.title = joinDistinct(titles);
+  chart.x_label = joinDistinct(x_labels);
+  chart.y_label = yLabel(plots);
+  chart.subtitle = subtitle(plots);
+
+  // y: the files' own range and ticks.
+  chart.y_lo = plots.front().y_minimum;
+  chart.y_hi = plots.front().y_maximum;
+  int decimals = 0;
+  for (const PlotFile& p : plots) {
+    chart.y_lo = std::min(chart.y_lo, p.y_minimum);
+    chart.y_hi = std::max(chart.y_hi, p.y_maximum);
+    decimals = std::max(decimals, p.y_decimals);
+  }
+  for (double v : tickValues(chart.y_lo, chart.y_hi, plots.front().y_interval)) {
+    chart.y_ticks.push_back({v, yTickLabel(v, decimals)});
+  }
+
+  // The series, with what cannot be drawn left out and told.
+  const double y_slack = 1e-9 * (chart.y_hi - chart.y_lo);
+  Range values;
+  for (size_t i = 0; i < plots.size(); ++i) {
+    PlotFile& p = plots[i];
+    ChartSeries s;
+    s.label = i < labels.size() ? labels[i] : p.variable;
+    s.kind = p.kind;
+    s.mean_text = p.mean_text;
+    s.has_mean = std::isfinite(p.mean);
+    s.mean = p.mean;
+    const bool no_points = p.points.empty();
+    size_t clipped = 0;
+    s.points = std::move(p.points);
+    const auto drawable = std::remove_if(s.points.begin(), s.points.end(), [](PlotPoint q) {
+      return !std::isfinite(q.x) || !std::isfinite(q.y);
+    });
+    const size_t dropped = static_cast<size_t>(s.points.end() - drawable);
+    s.points.erase(drawable, s.points.end());
+    for (PlotPoint& point : s.points) {
+      if (point.y < chart.y_lo - y_slack || point.y > chart.y_hi + y_slack) ++clipped;
+      point.y = std::clamp(point.y, chart.y_lo, chart.y_hi);
+      values.include(point.x);
+    }
+    const std::string prefix = overlay ? s.label + ": " : "";
+    if (no_points) chart.notes.push_back(prefix + "the file has no points");
+    if (dropped > 0) {
+      chart.notes.push_back(prefix + plural(dropped, "point", "points") +
+                            " not drawn: not finite");
+    }
+    if (clipped > 0) {
+      chart.notes.push_back(prefix + plural(clipped, "point", "points") +
+                            " outside the y range, drawn at its edge");
+    }
+    if (!s.has_mean) {
+      chart.notes.push_back(prefix + "mean " + p.mean_text + " not marked: not finite");
+    }
+    chart.series.push_back(std::move(s));
+  }
+
+  // x: the files' range, widened to every point and mean, so that nothing
+  // falls outside, even where the file's maximum (1.04 times the largest
+  // value) lies below a negative largest value.
+  Range x;
+  double interval = 0;
+  for (const PlotFile& p : plots) {
+    x.include(p.x_minimum);
+    x.include(p.x_maximum);
+    interval = std::max(interval, p.x_interval);
+  }
+  x.include(values.lo);
+  x.include(values.hi);
+  for (const ChartSeries& s : chart.series) {
+    if (s.has_mean) x.include(s.mean);
+  }
+  // Around a single value, half its size on either side (or the interval
+  // around 0), so that it stands in the middle.
+  const auto widen = [&](double v) {
+    const double half = v != 0 ? std::abs(v) / 2 : interval;
+    x.include(v - half);
+    x.include(v + half);
+  };
+  // All probability on one value.
+  if (!values.empty() && values.lo == values.hi) widen(values.lo);
+  if (x.empty()) {
+    x.lo = 0;
+    x.hi = 1;
+  } else if (x.lo == x.hi) {
+    widen(x.lo);
+  }
+  // Half of the smallest subnormal is 0: then a unit on either side.
+  if (!(x.lo < x.hi)) {
+    x.lo -= 1;
+    x.hi += 1;
+  }
+  chart.x_lo = x.lo;
+  chart.x_hi = x.hi;
+  for (double v : tickValues(chart.x_lo, chart.x_hi, interval)) {
+    chart.x_ticks.push_back({v, xTickLabel(v)});
+  }
+  return chart;
+}

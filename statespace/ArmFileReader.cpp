@@ -1,0 +1,87 @@
+// Reading the state-space file (".arm") into the per-row arrays of the flat
+// state level. The token-level record reader is ArmFileReader.h; the re-read
+// into the other orientation is OrientationSwitch.cpp.
+#include "statespace/ArmFileReader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "statespace/FlatStateLevel.h"
+#include "statespace/LoadFailure.h"
+
+namespace {
+
+// The smallest row record ("k 0") takes three bytes, so a regular file of
+// `bytes` bytes cannot hold more rows than this.
+int rowsThatFit(long long bytes, int states) {
+  if (bytes < 0) return states;
+  return static_cast<int>(std::min<long long>(states, bytes / 3 + 1));
+}
+
+}  // namespace
+
+void FlatStateLevel::loadMatrix() {
+  const std::string path = base_name + ".arm";
+  ArmFileReader arm;
+  if (!arm.open(path.c_str())) fail_unreadable_arm_file(path);
+  int initial = 0;
+  int n = 0;
+  arm.readHeader(initial, n);
+  start_state = static_cast<int>(static_cast<unsigned>(initial) - 1u);
+  state_count = n;
+  if (n == 1) fail_one_state();
+  if (n < 1) fail_corrupt_arm_file();
+
+  // A count that the file cannot hold is found out when its rows run out;
+  // until then only as many lines are allocated as could be there.
+  const int line_capacity = rowsThatFit(arm.fileSize(), n);
+  rates = std::make_unique_for_overwrite<double*[]>(line_capacity);
+  minor_index = std::make_unique_for_overwrite<int*[]>(line_capacity);
+  major_size = std::make_unique_for_overwrite<int[]>(line_capacity);
+
+  // Rows are parsed into the scratch area and moved out in groups of whole
+  // lines, each group into a chunk of exactly its size.
+  std::vector<double> scratch_rates;
+  std::vector<int> scratch_minor;
+  int pending_first = 0;  // first line still in the scratch area
+  auto flush = [&](int first, int stop, std::size_t offset) {
+    line_storage.appendLines(first, stop - first, major_size.get() + first,
+                             scratch_rates.data() + offset, scratch_minor.data() + offset,
+                             rates.get(), minor_index.get());
+  };
+
+  for (int i = 0; i < n; ++i) {
+    if (i == line_capacity) fail_corrupt_arm_file();
+    arm.readRowNumber(i + 1);
+    const std::size_t line_start = scratch_rates.size();
+    for (;;) {
+      const int column = arm.readColumn(n);
+      if (column == 0) break;
+      scratch_minor.push_back(column - 1);
+      scratch_rates.push_back(arm.readRate());
+    }
+    const std::size_t line_size = scratch_rates.size() - line_start;
+    if (line_size > static_cast<std::size_t>(INT_MAX)) fail_corrupt_arm_file();
+    major_size[i] = static_cast<int>(line_size);
+
+    if (line_size >= LineStorage::kChunkEntries && pending_first < i) {
+      // A large line gets a chunk of its own.
+      flush(pending_first, i, 0);
+      flush(i, i + 1, line_start);
+    } else if (scratch_rates.size() >= LineStorage::kChunkEntries) {
+      flush(pending_first, i + 1, 0);
+    } else {
+      continue;
+    }
+    pending_first = i + 1;
+    scratch_rates.clear();
+    scratch_minor.clear();
+  }
+  if (pending_first < n) flush(pending_first, n, 0);
+
+  orientation = ROW_ORIENTED;
+  block_access = false;
+}
