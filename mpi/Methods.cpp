@@ -1,0 +1,256 @@
+#include "mpi/Methods.h"
+
+#include <cmath>
+#include <vector>
+
+#include <petscksp.h>
+
+namespace {
+
+constexpr double kVnormFloor = 1e-11;
+// Stands for the change of the sweep before the first one.
+constexpr double kInitialPreviousDifference = 1e9;
+constexpr int kPinningSweeps = 20;
+
+MPI_Comm comm() { return PETSC_COMM_WORLD; }
+
+double globalMax(double local) {
+  double global = 0;
+  MPI_Allreduce(&local, &global, 1, MPI_DOUBLE, MPI_MAX, comm());
+  return global;
+}
+
+bool anyRank(bool local) {
+  int flag = local ? 1 : 0;
+  int any = 0;
+  MPI_Allreduce(&flag, &any, 1, MPI_INT, MPI_MAX, comm());
+  return any != 0;
+}
+
+void setUniform(Vec x) {
+  PetscInt n = 0;
+  VecGetSize(x, &n);
+  VecSet(x, 1.0 / static_cast<double>(n));
+}
+
+// The largest magnitude of a component, never below 1e-11.
+double vnorm(Vec x) {
+  const PetscScalar* a;
+  PetscInt m = 0;
+  VecGetLocalSize(x, &m);
+  VecGetArrayRead(x, &a);
+  double norm = kVnormFloor;
+  for (PetscInt i = 0; i < m; ++i) {
+    const double magnitude = std::fabs(a[i]);
+    if (magnitude > norm) norm = magnitude;
+  }
+  VecRestoreArrayRead(x, &a);
+  return globalMax(norm);
+}
+
+// Scales x to sum 1; true when some component is not finite afterwards.
+bool normalise(Vec x) {
+  PetscScalar sum = 0;
+  VecSum(x, &sum);
+  const double scale = 1 / sum;
+  PetscScalar* a;
+  PetscInt m = 0;
+  VecGetLocalSize(x, &m);
+  VecGetArray(x, &a);
+  double guard = 0;
+  for (PetscInt i = 0; i < m; ++i) {
+    const double p = a[i] * scale;
+    a[i] = p;
+    guard += p - p;
+  }
+  VecRestoreArray(x, &a);
+  return anyRank(!(guard == 0));
+}
+
+// The sequential driver's loop around a sweep that returns this rank's
+// largest change and whether some new component is not finite.
+template <typename Sweep>
+MethodResult iterate(Vec x, const IterationSettings& settings, Sweep sweep) {
+  MethodResult result;
+  setUniform(x);
+  double previous_difference = kInitialPreviousDifference;
+  for (;;) {
+    double local_diff = 0;
+    bool local_non_finite = false;
+    sweep(local_diff, local_non_finite);
+    double pair[2] = {local_diff, local_non_finite ? 1.0 : 0.0};
+    double global[2];
+    MPI_Allreduce(pair, global, 2, MPI_DOUBLE, MPI_MAX, comm());
+    result.max_diff = global[0];
+    const bool non_finite = global[1] != 0;
+    ++result.iterations;
+    if (settings.progress != nullptr && settings.verbosity > 0 &&
+        result.iterations % settings.verbosity == 0) {
+      std::fprintf(settings.progress, "Iteration number %d completed.\nMaximum Difference = %e\n",
+                   result.iterations, result.max_diff);
+      std::fflush(settings.progress);
+    }
+    // A growing change only marks the norm; the report decides what it means.
+    if (result.max_diff > previous_difference) result.divergence_norm = vnorm(x);
+    if (non_finite) {
+      result.non_finite = true;
+      break;
+    }
+    if (!(result.max_diff > settings.accuracy && result.iterations < settings.maxiter)) break;
+    previous_difference = result.max_diff;
+  }
+  if (normalise(x)) result.non_finite = true;
+  return result;
+}
+
+}  // namespace
+
+MethodResult runJacobi(const GeneratorMatrix& g, Vec x, const IterationSettings& settings) {
+  Vec s;
+  Vec inverse_diagonal;
+  VecDuplicate(x, &s);
+  VecDuplicate(g.diagonal, &inverse_diagonal);
+  VecCopy(g.diagonal, inverse_diagonal);
+  VecReciprocal(inverse_diagonal);
+  const double weight = settings.weight;
+  const double one_minus_weight = 1 - weight;
+  MethodResult result = iterate(x, settings, [&](double& max_diff, bool& non_finite) {
+    // S = R x from the previous sweep's values only.
+    MatMult(g.matrix, x, s);
+    PetscScalar* xa;
+    const PetscScalar* sa;
+    const PetscScalar* da;
+    PetscInt m = 0;
+    VecGetLocalSize(x, &m);
+    VecGetArray(x, &xa);
+    VecGetArrayRead(s, &sa);
+    VecGetArrayRead(inverse_diagonal, &da);
+    double guard = 0;
+    for (PetscInt i = 0; i < m; ++i) {
+      const double old = xa[i];
+      const double updated = (-weight * sa[i]) * da[i] + one_minus_weight * old;
+      xa[i] = updated;
+      guard += updated - updated;
+      const double change = std::fabs(updated - old);
+      if (change > max_diff) max_diff = change;
+    }
+    VecRestoreArray(x, &xa);
+    VecRestoreArrayRead(s, &sa);
+    VecRestoreArrayRead(inverse_diagonal, &da);
+    non_finite = !(guard == 0);
+  });
+  VecDestroy(&s);
+  VecDestroy(&inverse_diagonal);
+  return result;
+}
+
+MethodResult runGaussSeidel(const GeneratorMatrix& g, Vec x, const IterationSettings& settings) {
+  Vec zero;
+  Vec old;
+  VecDuplicate(x, &zero);
+  VecDuplicate(x, &old);
+  VecSet(zero, 0.0);
+  MethodResult result = iterate(x, settings, [&](double& max_diff, bool& non_finite) {
+    VecCopy(x, old);
+    // Within the band each state already sees this sweep's new values of
+    // the states before it; values from other bands are the previous sweep's.
+    MatSOR(g.matrix, zero, settings.weight, SOR_LOCAL_FORWARD_SWEEP, 0.0, 1, 1, x);
+    const PetscScalar* xa;
+    const PetscScalar* oa;
+    PetscInt m = 0;
+    VecGetLocalSize(x, &m);
+    VecGetArrayRead(x, &xa);
+    VecGetArrayRead(old, &oa);
+    double guard = 0;
+    for (PetscInt i = 0; i < m; ++i) {
+      guard += xa[i] - xa[i];
+      const double change = std::fabs(xa[i] - oa[i]);
+      if (change > max_diff) max_diff = change;
+    }
+    VecRestoreArrayRead(x, &xa);
+    VecRestoreArrayRead(old, &oa);
+    non_finite = !(guard == 0);
+  });
+  VecDestroy(&zero);
+  VecDestroy(&old);
+  return result;
+}
+
+PetscInt pinnedState(const GeneratorMatrix& g) {
+  Vec x;
+  Vec zero;
+  MatCreateVecs(g.matrix, &x, nullptr);
+  VecDuplicate(x, &zero);
+  VecSet(zero, 0.0);
+  setUniform(x);
+  for (int sweep = 0; sweep < kPinningSweeps; ++sweep) {
+    MatSOR(g.matrix, zero, 1.0, SOR_LOCAL_FORWARD_SWEEP, 0.0, 1, 1, x);
+    // Keeps the values in range whatever the chain does to their scale.
+    PetscReal norm = 0;
+    VecNorm(x, NORM_INFINITY, &norm);
+    if (!(norm > 0) || !std::isfinite(norm)) break;
+    VecScale(x, 1.0 / norm);
+  }
+  PetscInt state = 0;
+  PetscReal largest = 0;
+  VecAbs(x);
+  VecMax(x, &state, &largest);
+  VecDestroy(&x);
+  VecDestroy(&zero);
+  return state < 0 ? 0 : state;
+}
+
+MethodResult runKrylov(GeneratorMatrix& g, Method method, Vec x,
+                       const IterationSettings& settings) {
+  MethodResult result;
+  const PetscInt pinned = pinnedState(g);
+  PetscInt lo = 0;
+  PetscInt hi = 0;
+  MatGetOwnershipRange(g.matrix, &lo, &hi);
+  const bool mine = pinned >= lo && pinned < hi;
+
+  // Row and column of the fixed state are replaced by the equation x_p = 1;
+  // its column's rates move to the right-hand side.
+  Vec b;
+  VecDuplicate(x, &b);
+  VecSet(b, 0.0);
+  VecSet(x, 0.0);
+  if (mine) VecSetValue(x, pinned, 1.0, INSERT_VALUES);
+  VecAssemblyBegin(x);
+  VecAssemblyEnd(x);
+  MatZeroRowsColumns(g.matrix, mine ? 1 : 0, &pinned, 1.0, x, b);
+
+  KSP ksp;
+  KSPCreate(comm(), &ksp);
+  KSPSetOperators(ksp, g.matrix, g.matrix);
+  KSPSetType(ksp, method == Method::Gmres ? KSPGMRES : KSPBCGS);
+  PC pc;
+  KSPGetPC(ksp, &pc);
+  PCSetType(pc, PCBJACOBI);
+  // Right preconditioning, so that the residual tested is that of the system.
+  KSPSetPCSide(ksp, PC_RIGHT);
+  KSPSetNormType(ksp, KSP_NORM_UNPRECONDITIONED);
+  KSPSetTolerances(ksp, settings.accuracy, PETSC_DEFAULT, PETSC_DEFAULT,
+                   settings.maxiter > 0 ? settings.maxiter : 1);
+  KSPSetInitialGuessNonzero(ksp, PETSC_TRUE);
+  KSPSetFromOptions(ksp);
+  KSPSolve(ksp, b, x);
+
+  KSPConvergedReason reason;
+  KSPGetConvergedReason(ksp, &reason);
+  PetscInt iterations = 0;
+  KSPGetIterationNumber(ksp, &iterations);
+  PetscReal residual = 0;
+  KSPGetResidualNorm(ksp, &residual);
+  PetscReal b_norm = 0;
+  VecNorm(b, NORM_2, &b_norm);
+  KSPDestroy(&ksp);
+  VecDestroy(&b);
+
+  result.iterations = static_cast<int>(iterations);
+  result.residual = b_norm > 0 ? residual / b_norm : residual;
+  result.converged = reason > 0;
+  result.reached_limit = reason == KSP_DIVERGED_ITS;
+  if (normalise(x)) result.non_finite = true;
+  return result;
+}

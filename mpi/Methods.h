@@ -1,0 +1,42 @@
+// The methods of the distributed solver, each from the uniform start vector
+// to a normalised steady-state vector.
+//
+// - jacobi: x ← ω(−D⁻¹R x) + (1−ω)x with R the off-diagonal part of Qᵀ;
+// - gs: SOR within each rank's band, Jacobi between bands (one local forward
+//   sweep of MatSOR per iteration);
+//   both with the sequential driver's stopping rule: stop when the largest
+//   absolute change of a component is at or below the accuracy, or at the
+//   iteration limit, watching for growth and for values that are not finite;
+// - gmres, bicgstab: Krylov solves of the singular system Qᵀx = 0 made
+//   regular by fixing one state's value to 1, block-Jacobi/ILU(0)
+//   preconditioned by default, converged when the relative residual falls
+//   below the accuracy.
+#pragma once
+
+#include <cstdio>
+
+#include <petscvec.h>
+
+#include "mpi/GeneratorMatrix.h"
+#include "mpi/MpiSteadyStateSolver.h"
+
+struct IterationSettings {
+  double accuracy = 1e-9;
+  double weight = 1.0;
+  int maxiter = 300000;
+  int verbosity = 0;
+  FILE* progress = nullptr;  // rank 0's results file, null elsewhere
+};
+
+// `x` receives the normalised vector. The matrix must be the one the method
+// needs: without its diagonal for jacobi, with it for the others.
+MethodResult runJacobi(const GeneratorMatrix& g, Vec x, const IterationSettings& settings);
+MethodResult runGaussSeidel(const GeneratorMatrix& g, Vec x, const IterationSettings& settings);
+// Changes the matrix (the fixed state's row and column).
+MethodResult runKrylov(GeneratorMatrix& g, Method method, Vec x,
+                       const IterationSettings& settings);
+
+// The state whose value the Krylov methods fix: the largest component after
+// a few relaxation sweeps from the uniform vector, which leaves transient
+// states behind and so picks a state of the chain's closed class.
+PetscInt pinnedState(const GeneratorMatrix& g);

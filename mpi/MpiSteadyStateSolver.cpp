@@ -1,0 +1,224 @@
+#include "mpi/MpiSteadyStateSolver.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
+
+#include "mpi/RunStop.h"
+#include "report/Banner.h"
+#include "report/ReportHelpers.h"
+#include "report/SolverDBInfo.h"
+#include "runctl/OptionScan.h"
+#include "solver/PortPow.h"
+
+#include <petscsys.h>
+
+namespace {
+
+// The iterative driver's letters, -j, and -M with the method's name.
+constexpr const char* kMethodOptions = "a:w:m:cjM:";
+
+constexpr double kDivergenceNorm = 1.7e300;
+constexpr const char* kStandardOutputName = "(standard output)";
+
+// -M names the method; -j alone means jacobi; gs is the default.
+bool methodFromText(const std::string& text, Method& method) {
+  if (text == "jacobi") {
+    method = Method::Jacobi;
+  } else if (text == "gs") {
+    method = Method::GaussSeidel;
+  } else if (text == "gmres") {
+    method = Method::Gmres;
+  } else if (text == "bicgstab") {
+    method = Method::Bicgstab;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+const char* methodTitle(Method method) {
+  switch (method) {
+    case Method::Jacobi:
+      return "ITERATIVE JACOBI STEADY STATE SOLVER";
+    case Method::GaussSeidel:
+      return "ITERATIVE SOR STEADY STATE SOLVER";
+    case Method::Gmres:
+      return "KRYLOV GMRES STEADY STATE SOLVER";
+    case Method::Bicgstab:
+      return "KRYLOV BICGSTAB STEADY STATE SOLVER";
+  }
+  return "";
+}
+
+// Rank 0 opens a file for writing; when it cannot, every rank ends the run
+// and rank 0 reports it as the sequential solver does.
+FILE* openOnRankZero(int rank, const char* name, const char* failure_message) {
+  FILE* f = rank == 0 ? std::fopen(name, "w") : nullptr;
+  endRunIfRankZeroFailed(PETSC_COMM_WORLD, rank == 0 && f == nullptr, 1,
+                         [&] { writeFatalError(stdout, failure_message); });
+  return f;
+}
+
+}  // namespace
+
+const char* methodSolverName(Method method) {
+  switch (method) {
+    case Method::Jacobi:
+      return "jacobi";
+    case Method::GaussSeidel:
+      return "sor";
+    case Method::Gmres:
+      return "gmres";
+    case Method::Bicgstab:
+      return "bicgstab";
+  }
+  return "";
+}
+
+MpiSteadyStateSolver::MpiSteadyStateSolver(BaseStateLevel* level, int argc, char** argv,
+                                           int rank_)
+    : BaseStateLevelSolver(level, "sor", argc, argv), rank(rank_) {
+  bool jacobi_flag = false;
+  scanOptions(argc, argv, kMethodOptions, [&](int letter, const char* value) {
+    switch (letter) {
+      case 'a':
+        // A short integer; a value without a number keeps the default.
+        if (const std::optional<int> number = clampedInt(value)) {
+          const int digits = std::clamp(*number, SHRT_MIN, SHRT_MAX);
+          accuracy = port_pow(10.0, -digits);
+        }
+        break;
+      case 'w':
+        weight = std::atof(value);
+        break;
+      case 'm':
+        maxiter = clampedInt(value).value_or(0);
+        break;
+      case 'c':
+        complementary_cdf = true;
+        break;
+      case 'j':
+        jacobi_flag = true;
+        break;
+      case 'M':
+        method_text = value;
+        break;
+      default:
+        break;  // another component's letter
+    }
+    return true;
+  });
+  if (method_text.empty() && jacobi_flag) method_text = "jacobi";
+  if (method_text.empty()) method_text = "gs";
+  method = Method::GaussSeidel;
+  const bool known = methodFromText(method_text, method);
+  delete[] solver_name;
+  solver_name = strDup(known ? methodSolverName(method) : "sor");
+  title = strDup(methodTitle(method));
+}
+
+MpiSteadyStateSolver::~MpiSteadyStateSolver() { delete[] title; }
+
+void MpiSteadyStateSolver::ShowCmdLineOptions() {
+  ShowCommonCmdLineOptions("iss");
+  std::fputs("[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n",
+             stderr);
+  std::fputs("[-M jacobi|gs|gmres|bicgstab] [-j] [-- <PETSc options>]\n", stderr);
+}
+
+bool MpiSteadyStateSolver::requiredOptionsGiven() const {
+  return project_name != nullptr && study_name != nullptr && experiment_name != nullptr &&
+         ssg_path != nullptr && solver_path != nullptr;
+}
+
+void MpiSteadyStateSolver::initialize() {
+  // Every rank sees the same command line, so all of them come to the same
+  // decision here without talking.
+  if (!requiredOptionsGiven()) endRun(1, [this] { ShowCmdLineOptions(); });
+  Method parsed;
+  if (!methodFromText(method_text, parsed)) {
+    endRun(1, [this] {
+      std::fprintf(stderr, "Unknown method \"%s\" for -M: use jacobi, gs, gmres or bicgstab.\n",
+                   method_text.c_str());
+      ShowCmdLineOptions();
+    });
+  }
+  if (!comment_filename.empty()) comment_filename.insert(0, solver_path);
+  if (debug_enabled) debug_file = openOnRankZero(rank, debug_filename, "can't open debug file");
+  if (output_enabled) {
+    output_file = openOnRankZero(rank, output_filename, "can't open output file");
+    csv_file = openOnRankZero(rank, csv_filename, "can't open csv file");
+  } else {
+    output_file = rank == 0 ? stdout : nullptr;
+    csv_file = nullptr;
+  }
+  if (rank == 0) initializeDatabaseData();
+  if (machine_epsilon > accuracy) accuracy = machine_epsilon;
+  if (rank == 0) displayBanners();
+  if (state_prob_enabled) {
+    state_prob_file =
+        openOnRankZero(rank, state_prob_filename, "can't open state occupancy file");
+  }
+}
+
+void MpiSteadyStateSolver::displayBanners() {
+  solver_banner(solver_name, title, "RESULTS", project_name, study_name, ssg_path, experiment_name,
+                comment_filename.c_str(), output_file);
+  std::fprintf(output_file, "\nVerbosity: %d\n", verbosity);
+  std::fprintf(output_file, "Accuracy: %le\n", accuracy);
+  std::fprintf(output_file, "Weight: %lf\n", weight);
+  std::fprintf(output_file, "Max iterations: %ld\n", static_cast<long>(maxiter));
+  std::fputs("Matrix diagonalization off.\n\n", output_file);
+  std::fflush(output_file);
+  if (!debug_enabled) return;
+  solver_banner(solver_name, title, "DEBUG INFO", project_name, study_name, ssg_path,
+                experiment_name, comment_filename.c_str(), debug_file);
+  std::fprintf(debug_file, "\n machine_accuracy = %le\n", machine_epsilon);
+  std::fprintf(debug_file, "output = %s\n",
+               output_filename != nullptr ? output_filename : kStandardOutputName);
+  std::fprintf(debug_file, "accuracy = %le\n", accuracy);
+  std::fprintf(debug_file, "weight = %lf\n", weight);
+  std::fprintf(debug_file, "maxiter = %ld\n", static_cast<long>(maxiter));
+  std::fflush(debug_file);
+}
+
+void MpiSteadyStateSolver::report(const MethodResult& result, int states, long long nonzero) {
+  std::fprintf(output_file, "Computation Time (seconds): %lf\n", user_time + system_time);
+  std::fprintf(output_file, "User Time (seconds): %lf\n", user_time);
+  std::fprintf(output_file, "System Time (seconds): %lf\n", system_time);
+  std::fprintf(output_file, "Number of states in process: %lu\n",
+               static_cast<unsigned long>(states));
+  std::fprintf(output_file, "Number of non-zero elements: %lu\n",
+               static_cast<unsigned long>(nonzero));
+  const bool krylov = method == Method::Gmres || method == Method::Bicgstab;
+  const char* format = "Solution converged in %ld iterations.\n";
+  if (result.non_finite) {
+    format = "Solution is divergent in %ld iterations.\n";
+  } else if (krylov ? result.reached_limit
+                    : result.iterations == maxiter && result.max_diff > accuracy) {
+    format = "Solution did not converge in %ld iterations.\n";
+  } else if (krylov ? !result.converged : result.divergence_norm >= kDivergenceNorm) {
+    format = "Solution is divergent in %ld iterations.\n";
+  }
+  did_converge = std::strcmp(format, "Solution converged in %ld iterations.\n") == 0;
+  std::fprintf(output_file, format, static_cast<long>(result.iterations));
+  if (krylov) {
+    std::fprintf(output_file, "Relative residual: %le\n\n", result.residual);
+  } else {
+    std::fprintf(output_file, "Maximum difference: %le\n\n", result.max_diff);
+  }
+
+  initSolverDB(db_entity, db_exp_index, states, static_cast<long>(nonzero));
+  SolverDBInfo_AddInt4(db_info, "iter", result.iterations);
+  SolverDBInfo_AddInt4(db_info, "total_time", static_cast<long>(user_time + system_time));
+  SolverDBInfo_AddInt4(db_info, "usr_sec", static_cast<long>(user_time));
+  SolverDBInfo_AddInt4(db_info, "sys_sec", static_cast<long>(system_time));
+  SolverDBInfo_AddBoolean(db_info, "did_converge", did_converge ? 1 : 0);
+  SolverDBInfo_AddFloat8(db_info, "max_diff", krylov ? result.residual : result.max_diff);
+  SolverDBInfo_Write(db_info, db_entity, db_exp_index);
+}

@@ -1,0 +1,61 @@
+// The distributed steady-state solver's options, output files and report.
+// It reads the same common options as every solver (through the solver
+// base), the iteration options of the iterative driver, and -M for the
+// method. Every rank scans the command line; only rank 0 opens and writes
+// the output files, so the texts are those of the sequential solver.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "solver/BaseStateLevelSolver.h"
+
+enum class Method { Jacobi, GaussSeidel, Gmres, Bicgstab };
+
+// How a method's run ended, with what the report says about it.
+struct MethodResult {
+  int iterations = 0;
+  double max_diff = 0;          // jacobi, gs: largest change of a component in the last sweep
+  double residual = 0;          // gmres, bicgstab: final relative residual
+  double divergence_norm = 0;   // jacobi, gs: norm recorded when the change last grew
+  bool non_finite = false;      // the iterate stopped being finite or could not be normalised
+  bool reached_limit = false;   // gmres, bicgstab: the iteration limit ended the solve
+  bool converged = false;       // gmres, bicgstab: the residual fell below the accuracy
+};
+
+class MpiSteadyStateSolver : public BaseStateLevelSolver {
+ public:
+  // `level` is rank 0's PVNameLevel, null on the other ranks.
+  MpiSteadyStateSolver(BaseStateLevel* level, int argc, char** argv, int rank);
+  ~MpiSteadyStateSolver() override;
+
+  // Never called: the distributed run is driven from main, collectively;
+  // a call is a programming fault and aborts.
+  IterationOutcome solve() override { std::abort(); }
+  void ShowCmdLineOptions() override;
+
+  // Collective: a missing required option or an unknown method ends the run
+  // with the usage text; rank 0 then opens the files (a file that cannot be
+  // written ends the run) and writes the banners and settings lines.
+  void initialize() override;
+
+  // Rank 0: the report lines of the method's outcome and the results record.
+  void report(const MethodResult& result, int states, long long nonzero);
+
+  Method method = Method::GaussSeidel;
+  std::string method_text;  // the -M value as given
+  double accuracy = 1e-9;
+  double weight = 1.0;
+  int maxiter = 300000;
+  bool complementary_cdf = false;
+  char* title = nullptr;
+  int rank = 0;
+  bool did_converge = false;
+
+ private:
+  void displayBanners();
+  bool requiredOptionsGiven() const;
+};
+
+// The short name that the results and plot-file names carry.
+const char* methodSolverName(Method method);

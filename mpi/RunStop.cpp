@@ -1,0 +1,57 @@
+#include "mpi/RunStop.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <petscsys.h>
+
+#include "report/ReportHelpers.h"
+
+int firstFailure(MPI_Comm comm, int local_failure) {
+  int rank = 0;
+  MPI_Comm_rank(comm, &rank);
+  int size = 1;
+  MPI_Comm_size(comm, &size);
+  // The lowest failing rank, then its code.
+  int candidate = local_failure != 0 ? rank : size;
+  int first = size;
+  MPI_Allreduce(&candidate, &first, 1, MPI_INT, MPI_MIN, comm);
+  if (first == size) return 0;
+  int code = local_failure;
+  MPI_Bcast(&code, 1, MPI_INT, first, comm);
+  return code;
+}
+
+void endRun(int status, const std::function<void()>& report) {
+  int rank = 0;
+  MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
+  if (rank == 0 && report) report();
+  // Every stream still open; the report may have closed standard output.
+  std::fflush(nullptr);
+  MPI_Barrier(PETSC_COMM_WORLD);
+  PetscFinalize();
+  std::exit(status);
+}
+
+void writeRunEnd(const RunEnd& end) {
+  std::fwrite(end.text.data(), 1, end.text.size(), end.stream);
+  std::fflush(end.stream);
+  if (end.stream != stderr) std::fclose(end.stream);
+}
+
+void writeFatalError(FILE* out, const char* message) {
+  // fatal_error composes the text; only its ending of the run is left out,
+  // since every rank must end together.
+  try {
+    fatal_error(out, message);
+  } catch (const RunEnd& end) {
+    writeRunEnd(end);
+  }
+}
+
+void endRunIfRankZeroFailed(MPI_Comm comm, bool failed, int status,
+                            const std::function<void()>& report) {
+  int flag = failed ? 1 : 0;
+  MPI_Bcast(&flag, 1, MPI_INT, 0, comm);
+  if (flag != 0) endRun(status, report);
+}

@@ -1,0 +1,239 @@
+// Entry point of the distributed solver: the same command line, files and
+// results as the sequential solver, with PETSc's own options after "--".
+// Each rank reads its share of the state space, the chosen method solves
+// Qᵀπ = 0 over the distributed matrix, and rank 0 writes every output file.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <petscsys.h>
+
+#include "mpi/ArmShare.h"
+#include "mpi/DistributedRewards.h"
+#include "mpi/GeneratorMatrix.h"
+#include "mpi/LoadRefusal.h"
+#include "mpi/Methods.h"
+#include "mpi/MpiSteadyStateSolver.h"
+#include "mpi/OccupancyFile.h"
+#include "mpi/PVNameLevel.h"
+#include "mpi/RunStop.h"
+#include "mpi/VarShare.h"
+#include "report/ReportHelpers.h"
+#include "runctl/OptionScan.h"
+#include "runctl/RunEnd.h"
+#include "runctl/TarvexGetopt.h"
+#include "statespace/BaseStateLevel.h"
+
+namespace {
+
+constexpr const char* kAbsorbingMessage =
+    "ERROR: Iterative steady state solver does not support Markov chains with absorbing "
+    "states.\n";
+
+// The -G directory followed directly by the -E name.
+std::string stateSpaceBase(int argc, char** argv) {
+  std::string directory;
+  std::string experiment;
+  scanOptions(argc, argv, "G:E:", [&](int letter, const char* value) {
+    if (letter == 'G') directory = value;
+    if (letter == 'E') experiment = value;
+    return true;
+  });
+  return directory + experiment;
+}
+
+// The PV indices that the steady-state evaluation reports, as rank 0 read
+// them from the PV type file, for every rank.
+std::vector<int> steadyStatePVs(const PVNameLevel* level, int pv_count) {
+  std::vector<int> selected;
+  if (level != nullptr) {
+    for (int i = 0; i < pv_count; ++i) {
+      if (level->isSteadyState(i)) selected.push_back(i);
+    }
+  }
+  int count = static_cast<int>(selected.size());
+  MPI_Bcast(&count, 1, MPI_INT, 0, PETSC_COMM_WORLD);
+  selected.resize(static_cast<std::size_t>(count));
+  MPI_Bcast(selected.data(), count, MPI_INT, 0, PETSC_COMM_WORLD);
+  return selected;
+}
+
+// A PETSc call that fails (memory, an option after "--" it cannot use) ends
+// the whole job: the other processes would otherwise wait for this one.
+PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char*,
+                                 PetscErrorCode code, PetscErrorType, const char* message,
+                                 void*) {
+  if (code == PETSC_ERR_MEM) {
+    std::fputs("The solver's memory requirement is more than the available RAM.\n", stderr);
+    std::fputs("Either reduce the size of the state space or install more RAM.\n", stderr);
+  } else {
+    std::fprintf(stderr, "PETSc error %d in %s: %s\n", static_cast<int>(code),
+                 function != nullptr ? function : "?", message != nullptr ? message : "");
+  }
+  std::fflush(stderr);
+  MPI_Abort(PETSC_COMM_WORLD, 1);
+  return code;
+}
+
+int run(int argc, char** argv) {
+  int rank = 0;
+  MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
+
+  const std::string base = stateSpaceBase(argc, argv);
+  optind = 0;
+  if (base.empty()) {
+    // Without a state space there is nothing to solve: the usage text.
+    MpiSteadyStateSolver solver(nullptr, argc, argv, rank);
+    endRun(1, [&] {
+      std::fputs("ERROR: no FlatStateLevel file provided.\n", stdout);
+      std::fflush(stdout);
+      solver.ShowCmdLineOptions();
+    });
+  }
+
+  // The state space, in the order of the sequential loader.
+  int deterministic = 0;
+  if (rank == 0) {
+    if (std::FILE* marker = std::fopen((base + ".det").c_str(), "r")) {
+      std::fclose(marker);
+      deterministic = 1;
+    }
+  }
+  MPI_Bcast(&deterministic, 1, MPI_INT, 0, PETSC_COMM_WORLD);
+  if (deterministic != 0) refuseStateSpace(kDeterministicModel, base + ".det");
+  ArmShare arm = readArmShare(PETSC_COMM_WORLD, base + ".arm");
+
+  // The matrix is built, and the parsed rows released, before the reward
+  // values are read, so that the two never take memory at the same time.
+  // Scanning the options has no visible effect; their checks come later,
+  // after the state space, as in the sequential solver.
+  auto solver = std::make_unique<MpiSteadyStateSolver>(nullptr, argc, argv, rank);
+  const bool with_diagonal = solver->method != Method::Jacobi;
+  GeneratorMatrix g = assembleTransposedGenerator(arm, with_diagonal);
+  std::vector<std::int64_t>().swap(arm.row_start);
+  std::vector<int>().swap(arm.columns);
+  std::vector<double>().swap(arm.rates);
+
+  VarShare rewards = readVarShare(PETSC_COMM_WORLD, base + ".var", arm);
+  std::unique_ptr<PVNameLevel> names;
+  if (rank == 0) {
+    names = std::make_unique<PVNameLevel>(arm.state_count, arm.start_state, rewards.names);
+    // A missing or mismatching type file is reported and the run goes on.
+    names->readPVTypeFile((base + ".pvtype").c_str());
+  }
+  const std::vector<int> selected = steadyStatePVs(names.get(), rewards.pv_count);
+
+  solver->state_level = names.get();
+  solver->initialize();
+
+  if (g.first_absorbing >= 0) {
+    if (rank == 0) {
+      std::fputs(kAbsorbingMessage, stdout);
+      std::fputs(kAbsorbingMessage, solver->output_file);
+      std::fflush(solver->output_file);
+    }
+    destroyGeneratorMatrix(g);
+    solver.reset();
+    return 1;
+  }
+
+  Vec x;
+  MatCreateVecs(g.matrix, &x, nullptr);
+  IterationSettings settings;
+  settings.accuracy = solver->accuracy;
+  settings.weight = solver->weight;
+  settings.maxiter = solver->maxiter;
+  settings.verbosity = solver->verbosity;
+  settings.progress = rank == 0 ? solver->output_file : nullptr;
+
+  const std::clock_t start = std::clock();
+  MethodResult result;
+  switch (solver->method) {
+    case Method::Jacobi:
+      result = runJacobi(g, x, settings);
+      break;
+    case Method::GaussSeidel:
+      result = runGaussSeidel(g, x, settings);
+      break;
+    case Method::Gmres:
+    case Method::Bicgstab:
+      result = runKrylov(g, solver->method, x, settings);
+      break;
+  }
+  solver->user_time = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  solver->system_time = 0;
+  const long long nonzero = g.nonzero;
+  destroyGeneratorMatrix(g);
+
+  if (rank == 0) solver->report(result, arm.state_count, nonzero);
+  if (solver->state_prob_enabled) writeOccupancyFile(solver->state_prob_file, x);
+  if (rank == 0) {
+    std::fputs("Computing the performance variables\n", solver->output_file);
+    std::fflush(solver->output_file);
+  }
+  RewardOutput out;
+  if (rank == 0) {
+    out.names = names.get();
+    out.solver = solver.get();
+    out.results = solver->output_file;
+    out.csv = solver->csv_file;
+    out.complementary = solver->complementary_cdf;
+    out.exp_index = db_exp_index;
+  }
+  evaluateRewards(rewards, x, selected, out);
+  VecDestroy(&x);
+  solver.reset();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The scanners stop at "--"; PETSc sees only what follows it.
+  int scan_argc = argc;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) {
+      scan_argc = i;
+      break;
+    }
+  }
+  std::vector<char*> petsc_words{argv[0]};
+  for (int i = scan_argc + 1; i < argc; ++i) petsc_words.push_back(argv[i]);
+  petsc_words.push_back(nullptr);
+  int petsc_argc = static_cast<int>(petsc_words.size()) - 1;
+  char** petsc_argv = petsc_words.data();
+  if (PetscInitialize(&petsc_argc, &petsc_argv, nullptr, nullptr) != 0) return 1;
+  PetscPushErrorHandler(abortOnPetscError, nullptr);
+
+  int status = 0;
+  try {
+    status = run(scan_argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Another rank may be waiting for this one: the whole job ends here.
+    std::fputs("The solver's memory requirement is more than the available RAM.\n", stderr);
+    std::fputs("Either reduce the size of the state space or install more RAM.\n", stderr);
+    std::fflush(stderr);
+    MPI_Abort(PETSC_COMM_WORLD, 1);
+  } catch (const AccessException&) {
+    std::fputs("This solver cannot be used along with the specified state space.\n", stderr);
+    std::fflush(stderr);
+    MPI_Abort(PETSC_COMM_WORLD, 1);
+  } catch (const RunEnd& end) {
+    // A failure inside the shared library code (fatal_error, the plot
+    // writer): only rank 0 calls it with files open, and the other ranks may
+    // be waiting in a collective call, so the text is written here and the
+    // whole job ends with the run's status. A rank other than 0 writes its
+    // text too rather than lose it; its stream is standard output or error.
+    writeRunEnd(end);
+    std::fflush(nullptr);
+    MPI_Abort(PETSC_COMM_WORLD, end.status);
+  }
+  endRun(status);
+}

@@ -1,0 +1,51 @@
+// Chains written by the tests themselves, runs of both solvers, and the
+// numbers the tests compare: plot-file points and a dense reference solve.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/ProgramRun.h"
+
+struct Transition {
+  int from;  // 0-based
+  int to;
+  double rate;
+};
+
+struct TestChain {
+  int states = 0;
+  std::vector<Transition> transitions;
+  std::vector<std::string> pv_names;        // all of type 3
+  std::vector<std::vector<double>> pv_values;  // [pv][state]
+};
+
+// Writes dir/name.arm (one row record per line), .var and .pvtype.
+void writeChain(const std::string& dir, const std::string& name, const TestChain& chain);
+
+// A random irreducible chain: a ring through all states plus `extra` random
+// transitions out of every state, rates in [0.1, 10); PVs "index" (the state
+// number), "mod7" (the state number modulo 7) and "noise" (random values).
+TestChain randomChain(int states, int extra, unsigned seed);
+
+// An open tandem queue with finite buffers: arrivals at rate lambda to queue
+// 1 (lost when it holds b1), service at queue 1 at mu1 * min(n1, 2) moving a
+// job to queue 2 (blocked when it holds b2), service at queue 2 at mu2.
+// State index n1 * (b2 + 1) + n2; PVs "index", "n1", "n2".
+TestChain tandemQueue(int b1, int b2, double lambda, double mu1, double mu2);
+
+// π with πQ = 0, Σπ = 1, by Gaussian elimination with partial pivoting.
+std::vector<double> denseSteadyState(const TestChain& chain);
+
+// tarvex-iss-mpi under mpirun with `ranks` processes, in `cwd`, killed after
+// two minutes so that a hang fails the test instead of blocking it.
+testsupport::ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::string>& args);
+
+// The points of a plot file.
+std::vector<std::pair<double, double>> splotPoints(const std::string& path);
+
+// Mean and variance of a distribution given by its probability points.
+std::pair<double, double> moments(const std::vector<std::pair<double, double>>& points);
+
+std::string lineStartingWith(const std::string& text, const std::string& prefix);
