@@ -3,6 +3,8 @@
 // happens inside one sweep to the four method operations of a derived class.
 #pragma once
 
+#include <cstdint>
+
 #include "solver/BaseStateLevelSolver.h"
 #include "solver/ConvergenceDecision.h"
 #include "solver/IterationOutcome.h"
@@ -52,7 +54,7 @@ class ISSSolver : public BaseStateLevelSolver {
   char* title = nullptr;
   double* diagonal = nullptr;
   double* solution_vector = nullptr;
-  int num_nonzero = 0;
+  std::int64_t num_nonzero = 0;  // more than 2^31 entries must count
   int iterations = 0;
   double max_diff = 0;
   bool did_converge = false;
