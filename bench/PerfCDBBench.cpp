@@ -12,10 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ChainFamilies.h"
 #include "bench/GeneratedChain.h"
 #include "pv/DSort.h"
 #include "pv/PerfCDB.h"
 #include "solver/BaseStateLevelSolver.h"
+#include "solver/SORSolver.h"
 #include "statespace/FlatStateLevel.h"
 
 namespace {
@@ -82,6 +84,89 @@ void BM_DSort(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DSort)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The same keys as pairs, sorted by the climbing heapsort.
+void BM_DSortPairs(benchmark::State& state) {
+  const auto n = static_cast<unsigned long>(state.range(0));
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> value(0, 9);
+  SortPairBuffer pairs(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (unsigned long i = 0; i < n; ++i) pairs.data()[i] = {double(value(random)), 1.0 / n};
+    state.ResumeTiming();
+    dsortPairs(n, pairs.data());
+    benchmark::DoNotOptimize(pairs.data());
+  }
+}
+BENCHMARK(BM_DSortPairs)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The evaluation target is counted in sweeps of the structured chain: the
+// ten type-3 PVs of the one-million-state tandem chain evaluated from its
+// uniform vector, beside one SOR sweep of the solver over the same chain in
+// the same process. Evaluation time / sweep time is the figure to watch.
+struct TandemWorkload {
+  TandemWorkload() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tandem.XXXXXX").string();
+    directory = std::string(mkdtemp(pattern.data())) + "/";
+    writeGeneratedChain(ChainFamily::Tandem, 1'000'000, directory, "tandem");
+    level = std::make_unique<FlatStateLevel>(directory + "tandem");
+  }
+  ~TandemWorkload() {
+    level.reset();
+    std::filesystem::remove_all(directory);
+  }
+  std::string directory;
+  std::unique_ptr<FlatStateLevel> level;
+};
+
+TandemWorkload& tandem() {
+  static TandemWorkload w;
+  return w;
+}
+
+void BM_TenVariables(benchmark::State& state) {
+  TandemWorkload& w = tandem();
+  const int n = w.level->getNumberOfStates();
+  const std::vector<double> uniform(n, 1.0 / n);
+  const std::string out = w.directory + "eval" + std::to_string(state.range(0)) + "/";
+  std::filesystem::create_directories(out);
+  {
+    NamesOnlySolver solver(w.level.get(), out);
+    for (auto _ : state) {
+      perfcdb(w.level.get(), &solver, uniform.data(), solver.output_file, solver.csv_file, 0, -1,
+              -1.0, -1.0, 0, false, STEADY_STATE_REWARD, "", 0,
+              static_cast<int>(state.range(0)));
+    }
+  }
+  state.counters["threads"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_TenVariables)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TandemSorSweep(benchmark::State& state) {
+  TandemWorkload& w = tandem();
+  const std::string out = w.directory + "sweep/";
+  std::filesystem::create_directories(out);
+  std::vector<std::string> words = {"bench", "-P", "bench", "-S", "bench", "-E", "tandem",
+                                    "-G", w.directory, "-s", out, "-o", out + "results.txt"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  SORSolver solver(w.level.get(), static_cast<int>(words.size()), argv.data());
+  solver.initialize();
+  solver.initialize_ds();
+  if (!solver.prepare_iteration()) {
+    state.SkipWithError("absorbing state");
+    return;
+  }
+  for (auto _ : state) {
+    solver.max_diff = 0;
+    solver.perform_iteration();
+    benchmark::DoNotOptimize(solver.max_diff);
+  }
+  solver.cleanup();
+}
+BENCHMARK(BM_TandemSorSweep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

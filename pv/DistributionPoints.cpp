@@ -1,95 +1,154 @@
 #include "pv/DistributionPoints.h"
 
+#include <vector>
+
 namespace {
 
+// The builders read the sorted data through one of these, so that the two
+// layouts share every operation and give the same bits.
+struct SeparateArrays {
+  const double* probabilities;
+  const double* values;
+  double p(int i) const { return probabilities[i]; }
+  double v(int i) const { return values[i]; }
+};
+
+struct Pairs {
+  const SortPair* pairs;  // key: value, carried: probability
+  double p(int i) const { return pairs[i].carried; }
+  double v(int i) const { return pairs[i].key; }
+};
+
+struct ArraySink {
+  double* xs;
+  double* ys;
+  int count = 0;
+  void operator()(double x, double y) {
+    xs[count] = x;
+    ys[count] = y;
+    ++count;
+  }
+};
+
+struct VectorSink {
+  std::vector<double>& xs;
+  std::vector<double>& ys;
+  void operator()(double x, double y) {
+    xs.push_back(x);
+    ys.push_back(y);
+  }
+};
+
 // Probability of all non-zero values, summed in index order.
-double nonzeroMass(int n, const double* probabilities, const double* values) {
+template <class Data>
+double nonzeroMass(int n, const Data& d) {
   double s = 0.0;
   for (int i = 0; i < n; ++i) {
-    if (values[i] != 0.0) s += probabilities[i];
+    if (d.v(i) != 0.0) s += d.p(i);
   }
   return s;
 }
 
 // Probability of all positive values, summed in index order. For rewards
 // that are never negative it is the non-zero mass, to the last bit.
-double positiveMass(int n, const double* probabilities, const double* values) {
+template <class Data>
+double positiveMass(int n, const Data& d) {
   double s = 0.0;
   for (int i = 0; i < n; ++i) {
-    if (values[i] > 0.0) s += probabilities[i];
+    if (d.v(i) > 0.0) s += d.p(i);
   }
   return s;
+}
+
+template <class Data, class Sink>
+void cumulative(int n, const Data& d, Sink& emit) {
+  if (n <= 0) return;
+  double q = d.p(0);
+  for (int i = 1; i < n; ++i) {
+    if (d.v(i) != d.v(i - 1)) emit(unsignedZero(d.v(i - 1)), q);
+    q += d.p(i);
+  }
+  emit(unsignedZero(d.v(n - 1)), q);
+}
+
+template <class Data, class Sink>
+void complementary(int n, const Data& d, Sink& emit) {
+  if (n <= 0) return;
+  // P(X > 0) is the mass of the positive values only: negative values lie
+  // below the zero run and are already in the running sum.
+  const double s = positiveMass(n, d);
+  double q = d.p(0);
+  for (int i = 1; i < n; ++i) {
+    if (d.v(i) != d.v(i - 1)) {
+      if (d.v(i - 1) != 0.0) {
+        emit(d.v(i - 1), 1.0 - q);
+      } else {
+        emit(0.0, s);
+        q = 1.0 - s;
+      }
+    }
+    q += d.p(i);
+  }
+  emit(unsignedZero(d.v(n - 1)), 1.0 - q);
+}
+
+template <class Data, class Sink>
+void probability(int n, const Data& d, Sink& emit) {
+  if (n <= 0) return;
+  const double s = nonzeroMass(n, d);
+  double q = d.p(0);
+  for (int i = 1; i < n; ++i) {
+    if (d.v(i) != d.v(i - 1)) {
+      if (d.v(i - 1) != 0.0) {
+        emit(d.v(i - 1), q);
+      } else {
+        emit(0.0, 1.0 - s);
+      }
+      q = d.p(i);
+    } else {
+      q += d.p(i);
+    }
+  }
+  emit(unsignedZero(d.v(n - 1)), q);
 }
 
 }  // namespace
 
 int cumulativePoints(int n, const double* probabilities, const double* values, double* xs,
                      double* ys) {
-  if (n <= 0) return 0;
-  int k = 0;
-  double q = probabilities[0];
-  for (int i = 1; i < n; ++i) {
-    if (values[i] != values[i - 1]) {
-      xs[k] = unsignedZero(values[i - 1]);
-      ys[k] = q;
-      ++k;
-    }
-    q += probabilities[i];
-  }
-  xs[k] = unsignedZero(values[n - 1]);
-  ys[k] = q;
-  return k + 1;
+  ArraySink sink{xs, ys};
+  cumulative(n, SeparateArrays{probabilities, values}, sink);
+  return sink.count;
 }
 
 int complementaryPoints(int n, const double* probabilities, const double* values, double* xs,
                         double* ys) {
-  if (n <= 0) return 0;
-  // P(X > 0) is the mass of the positive values only: negative values lie
-  // below the zero run and are already in the running sum.
-  const double s = positiveMass(n, probabilities, values);
-  int k = 0;
-  double q = probabilities[0];
-  for (int i = 1; i < n; ++i) {
-    if (values[i] != values[i - 1]) {
-      if (values[i - 1] != 0.0) {
-        xs[k] = values[i - 1];
-        ys[k] = 1.0 - q;
-      } else {
-        xs[k] = 0.0;
-        ys[k] = s;
-        q = 1.0 - s;
-      }
-      ++k;
-    }
-    q += probabilities[i];
-  }
-  xs[k] = unsignedZero(values[n - 1]);
-  ys[k] = 1.0 - q;
-  return k + 1;
+  ArraySink sink{xs, ys};
+  complementary(n, SeparateArrays{probabilities, values}, sink);
+  return sink.count;
 }
 
 int probabilityPoints(int n, const double* probabilities, const double* values, double* xs,
                       double* ys) {
-  if (n <= 0) return 0;
-  const double s = nonzeroMass(n, probabilities, values);
-  int k = 0;
-  double q = probabilities[0];
-  for (int i = 1; i < n; ++i) {
-    if (values[i] != values[i - 1]) {
-      if (values[i - 1] != 0.0) {
-        xs[k] = values[i - 1];
-        ys[k] = q;
-      } else {
-        xs[k] = 0.0;
-        ys[k] = 1.0 - s;
-      }
-      ++k;
-      q = probabilities[i];
-    } else {
-      q += probabilities[i];
-    }
-  }
-  xs[k] = unsignedZero(values[n - 1]);
-  ys[k] = q;
-  return k + 1;
+  ArraySink sink{xs, ys};
+  probability(n, SeparateArrays{probabilities, values}, sink);
+  return sink.count;
+}
+
+void cumulativePoints(int n, const SortPair* sorted, std::vector<double>& xs,
+                      std::vector<double>& ys) {
+  VectorSink sink{xs, ys};
+  cumulative(n, Pairs{sorted}, sink);
+}
+
+void complementaryPoints(int n, const SortPair* sorted, std::vector<double>& xs,
+                         std::vector<double>& ys) {
+  VectorSink sink{xs, ys};
+  complementary(n, Pairs{sorted}, sink);
+}
+
+void probabilityPoints(int n, const SortPair* sorted, std::vector<double>& xs,
+                       std::vector<double>& ys) {
+  VectorSink sink{xs, ys};
+  probability(n, Pairs{sorted}, sink);
 }

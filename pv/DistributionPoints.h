@@ -5,6 +5,10 @@
 // number of points; an x that compares equal to 0 is always written as +0.
 #pragma once
 
+#include <vector>
+
+#include "pv/DSort.h"
+
 // A reward of -0.0 belongs to the zero run, and an x of -0.0 prints as "0"
 // whoever built the points.
 inline double unsignedZero(double x) { return x == 0.0 ? 0.0 : x; }
@@ -22,3 +26,13 @@ int complementaryPoints(int n, const double* probabilities, const double* values
 // the probability of all non-zero values.
 int probabilityPoints(int n, const double* probabilities, const double* values, double* xs,
                       double* ys);
+
+// The same three builders over pairs sorted by dsortPairs (key: value,
+// carried: probability), appending the points to xs and ys; the same points,
+// bit for bit, as the forms above give for the same order.
+void cumulativePoints(int n, const SortPair* sorted, std::vector<double>& xs,
+                      std::vector<double>& ys);
+void complementaryPoints(int n, const SortPair* sorted, std::vector<double>& xs,
+                         std::vector<double>& ys);
+void probabilityPoints(int n, const SortPair* sorted, std::vector<double>& xs,
+                       std::vector<double>& ys);

@@ -20,6 +20,16 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
              double stopTime, int initArg2, bool complementary, RewardType rewardType,
              const char* dbEntity, int dbExpIndex);
 
+// The same with a given number of threads for the evaluation (the form above
+// takes workerThreadCount()). The PVs' mean, variance and distribution are
+// computed on up to `threads` threads at once, and everything is written in
+// PV order from the calling thread: the files are the same, byte for byte,
+// for every thread count. 1 or less: everything on the calling thread.
+void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* probabilities,
+             FILE* resultsFile, FILE* csvFile, int initArg1, int distArg, double startTime,
+             double stopTime, int initArg2, bool complementary, RewardType rewardType,
+             const char* dbEntity, int dbExpIndex, int threads);
+
 // Every state in which some PV has a non-zero reward component, once each,
 // in order of discovery. The caller owns `states` and `marked` (delete[]).
 void FindNonzeroRewards(BaseStateLevel* level, int& count, int*& states, bool& anySecond,

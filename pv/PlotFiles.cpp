@@ -23,12 +23,29 @@ struct PointArrays {
 
 }  // namespace
 
+void writeCumulativePlot(const BaseStateLevelSolver* solver, const char* pvName, const char* path,
+                         bool complementary, double time, double mean, double variance, int count,
+                         const double* xs, const double* ys, FILE* resultsFile) {
+  writeSplotFile(path, complementary ? kComplementaryTitle : kCumulativeTitle, solver, pvName,
+                 time, mean, variance, count, xs, ys, resultsFile);
+}
+
+void writeProbabilityPlot(const BaseStateLevelSolver* solver, int pvIndex, const char* pvName,
+                          const char* path, double startTime, double stopTime, double mean,
+                          double variance, int dbExpIndex, int count, const double* xs,
+                          const double* ys, FILE* resultsFile, FILE* csvFile) {
+  writeSplotFile(path, kProbabilityTitle, solver, pvName, startTime, mean, variance, count, xs, ys,
+                 resultsFile);
+  writeCSVFile(csvFile, solver, dbExpIndex, pvIndex, pvName, startTime, stopTime, mean, variance,
+               count, xs, ys);
+}
+
 void plot_cdf(BaseStateLevel* level, const BaseStateLevelSolver* solver, int pvIndex,
               const char* path, const double* probabilities, const double* values, double time,
               double mean, double variance, FILE* resultsFile, double* xs, double* ys) {
   const int count = cumulativePoints(level->getNumberOfStates(), probabilities, values, xs, ys);
-  writeSplotFile(path, kCumulativeTitle, solver, level->getPVName(pvIndex), time, mean, variance,
-                 count, xs, ys, resultsFile);
+  writeCumulativePlot(solver, level->getPVName(pvIndex), path, false, time, mean, variance, count,
+                      xs, ys, resultsFile);
 }
 
 void plot_cdf(BaseStateLevel* level, const BaseStateLevelSolver* solver, int pvIndex,
@@ -45,8 +62,8 @@ void comp_plot_cdf(BaseStateLevel* level, const BaseStateLevelSolver* solver, in
                    double* ys) {
   const int count =
       complementaryPoints(level->getNumberOfStates(), probabilities, values, xs, ys);
-  writeSplotFile(path, kComplementaryTitle, solver, level->getPVName(pvIndex), time, mean,
-                 variance, count, xs, ys, resultsFile);
+  writeCumulativePlot(solver, level->getPVName(pvIndex), path, true, time, mean, variance, count,
+                      xs, ys, resultsFile);
 }
 
 void comp_plot_cdf(BaseStateLevel* level, const BaseStateLevelSolver* solver, int pvIndex,
@@ -62,11 +79,8 @@ void gen_pdf_db(BaseStateLevel* level, const BaseStateLevelSolver* solver, int p
                 double startTime, double stopTime, double mean, double variance, int dbExpIndex,
                 FILE* resultsFile, FILE* csvFile, double* xs, double* ys) {
   const int count = probabilityPoints(level->getNumberOfStates(), probabilities, values, xs, ys);
-  const char* pvName = level->getPVName(pvIndex);
-  writeSplotFile(path, kProbabilityTitle, solver, pvName, startTime, mean, variance, count, xs, ys,
-                 resultsFile);
-  writeCSVFile(csvFile, solver, dbExpIndex, pvIndex, pvName, startTime, stopTime, mean, variance,
-               count, xs, ys);
+  writeProbabilityPlot(solver, pvIndex, level->getPVName(pvIndex), path, startTime, stopTime, mean,
+                       variance, dbExpIndex, count, xs, ys, resultsFile, csvFile);
 }
 
 void gen_pdf_db(BaseStateLevel* level, const BaseStateLevelSolver* solver, int pvIndex,

@@ -10,6 +10,17 @@
 class BaseStateLevel;
 class BaseStateLevelSolver;
 
+// The cumulative plot file (the complementary title when `complementary`)
+// and the probability plot file with the PV's CSV block, from points that the
+// caller has built (DistributionPoints.h).
+void writeCumulativePlot(const BaseStateLevelSolver* solver, const char* pvName, const char* path,
+                         bool complementary, double time, double mean, double variance, int count,
+                         const double* xs, const double* ys, FILE* resultsFile);
+void writeProbabilityPlot(const BaseStateLevelSolver* solver, int pvIndex, const char* pvName,
+                          const char* path, double startTime, double stopTime, double mean,
+                          double variance, int dbExpIndex, int count, const double* xs,
+                          const double* ys, FILE* resultsFile, FILE* csvFile);
+
 // `probabilities` and `values` hold getNumberOfStates() entries, values in
 // ascending order. The forms with `xs` and `ys` take scratch space of as
 // many entries for the points, so that a caller can reuse it across PVs.

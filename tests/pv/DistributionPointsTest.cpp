@@ -65,6 +65,33 @@ TEST(DistributionPointsTest, BuildersFollowTheRunsOfEqualValues) {
   }
 }
 
+// The forms over sorted pairs give the same points for the same cases.
+TEST(DistributionPointsTest, PairFormsFollowTheSameRuns) {
+  using PairBuilder = void (*)(int, const SortPair*, std::vector<double>&, std::vector<double>&);
+  for (const Case& c : kCases) {
+    std::vector<SortPair> pairs;
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+      pairs.push_back({c.values[i], c.probabilities[i]});
+    }
+    const std::pair<PairBuilder, const Points*> builders[] = {
+        {cumulativePoints, &c.cumulative},
+        {complementaryPoints, &c.complementary},
+        {probabilityPoints, &c.probability}};
+    for (const auto& [build, expected] : builders) {
+      std::vector<double> xs;
+      std::vector<double> ys;
+      build(static_cast<int>(pairs.size()), pairs.data(), xs, ys);
+      ASSERT_EQ(xs.size(), expected->size()) << c.name;
+      ASSERT_EQ(ys.size(), expected->size()) << c.name;
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        EXPECT_EQ(xs[i], (*expected)[i].first) << c.name << ", point " << i;
+        EXPECT_EQ(ys[i], (*expected)[i].second) << c.name << ", point " << i;
+        EXPECT_FALSE(std::signbit(xs[i]) && xs[i] == 0) << c.name << ", point " << i;
+      }
+    }
+  }
+}
+
 // The three-state example with its steady state (8/13, 3/13, 2/13), sorted
 // as the heapsort leaves it: the zero point of the probability plot is the
 // complement of 8/13, and the inputs are left unchanged.
