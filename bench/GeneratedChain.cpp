@@ -45,50 +45,11 @@ int pvValue(int j, int s) {
   return static_cast<int>((h >> 7) % static_cast<std::uint64_t>(j + 2));
 }
 
-// The queue capacities of an n-state tandem: rows * cols = n, cols the
-// largest divisor of n not above its square root.
-void tandemShape(int n, int& rows, int& cols) {
-  cols = 1;
-  for (int c = 1; static_cast<long long>(c) * c <= n; ++c) {
-    if (n % c == 0) cols = c;
-  }
-  rows = n / cols;
-}
-
-void writeTandemArm(std::FILE* arm, int n) {
-  int rows = 0;
-  int cols = 0;
-  tandemShape(n, rows, cols);
-  std::fprintf(arm, "1 %d\n", n);
-  Random random(20261212);
-  const double arrival = 1.0;
-  const double move = 1.5;
-  const double serve = 1.25;
-  for (int a = 0; a < rows; ++a) {
-    for (int b = 0; b < cols; ++b) {
-      const int s = a * cols + b;
-      std::fprintf(arm, "%d", s + 1);
-      const double jitter = 0.5 * random.unit();
-      if (a + 1 < rows) std::fprintf(arm, " %d %.4f", s + cols + 1, arrival + jitter);
-      if (a > 0) {
-        const int to = b + 1 < cols ? s - cols + 1 : s - cols;
-        std::fprintf(arm, " %d %.4f", to + 1, move + jitter);
-      }
-      if (b > 0) std::fprintf(arm, " %d %.4f", s, serve + jitter);
-      std::fputs(" 0\n", arm);
-    }
-  }
-}
-
 }  // namespace
 
-void GeneratedChain::write(const std::string& directory, const std::string& experiment, int n,
-                           Family family) {
+void GeneratedChain::write(const std::string& directory, const std::string& experiment, int n) {
   const std::string base = directory + experiment;
-  if (family == Family::Tandem) {
-    File arm = create(base + ".arm");
-    writeTandemArm(arm.get(), n);
-  } else {
+  {
     File arm = create(base + ".arm");
     std::fprintf(arm.get(), "1 %d\n", n);
     Random random(20261211);
@@ -120,21 +81,26 @@ void GeneratedChain::write(const std::string& directory, const std::string& expe
   }
 }
 
-GeneratedChain::GeneratedChain(int states, Family family) : state_count(states) {
+namespace {
+
+std::string newDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "generated-chain-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
-  dir = pattern + "/";
-  write(dir, kExperiment, states, family);
-  if (family == Family::Random) {
-    entry_count = static_cast<long long>(states) * (1 + kRandomTargets);
-  } else {
-    int rows = 0;
-    int cols = 0;
-    tandemShape(states, rows, cols);
-    // Arrivals leave every row but the last, moves every row but the first,
-    // services every column but the first.
-    entry_count = 2LL * (rows - 1) * cols + static_cast<long long>(rows) * (cols - 1);
-  }
+  return pattern + "/";
+}
+
+}  // namespace
+
+GeneratedChain::GeneratedChain(int states)
+    : dir(newDirectory()),
+      state_count(states),
+      entry_count(static_cast<long long>(states) * (1 + kRandomTargets)) {
+  write(dir, kExperiment, states);
+}
+
+GeneratedChain::GeneratedChain(int states, ChainFamily family)
+    : dir(newDirectory()), state_count(states) {
+  entry_count = writeGeneratedChain(family, states, dir, kExperiment).entries;
 }
 
 GeneratedChain::~GeneratedChain() {

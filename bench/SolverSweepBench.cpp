@@ -1,7 +1,7 @@
 // One SOR sweep and one Jacobi sweep of the solvers on generated
 // one-million-state chains of both families (tandem queues: about three
-// entries a state near the diagonal; random: five scattered), each next to
-// its floor: a plain single-threaded loop over contiguous column-major arrays
+// entries a state near the diagonal; random: five to eight scattered), each
+// next to its floor: a plain single-threaded loop over contiguous column-major arrays
 // of the same entries doing the same arithmetic in the same order. Jacobi
 // runs on one thread and on two. Every case is timed in wall-clock time, so
 // that two threads are measured by the time they take together.
@@ -24,7 +24,7 @@ namespace {
 
 // The chain, loaded once, and its entries copied into column-major arrays.
 struct Workload {
-  explicit Workload(GeneratedChain::Family family)
+  explicit Workload(ChainFamily family)
       : chain(GeneratedChain::kDefaultStates, family), level(chain.baseName()) {
     EdgeBaseContainerHolder holder(level);  // switches the storage to columns
     const int n = level.getNumberOfStates();
@@ -57,14 +57,13 @@ struct Workload {
   std::vector<double> rate;
 };
 
-using Family = GeneratedChain::Family;
-
-Workload& workload(Family family) {
-  if (family == Family::Tandem) {
-    static Workload tandem(Family::Tandem);
+// Family 1 is the tandem chain, 0 the random one.
+Workload& workload(int family) {
+  if (family == 1) {
+    static Workload tandem(ChainFamily::Tandem);
     return tandem;
   }
-  static Workload random(Family::Random);
+  static Workload random(ChainFamily::Random);
   return random;
 }
 
@@ -150,7 +149,7 @@ SweepResult jacobiFloorSweep(const Workload& w, double* x, double* acc, const do
 // state.range(0): the family; state.range(1): Jacobi's thread count.
 template <class Solver>
 void solverSweep(benchmark::State& state) {
-  Workload& w = workload(static_cast<Family>(state.range(0)));
+  Workload& w = workload(static_cast<int>(state.range(0)));
   ReadySolver<Solver> ready(w, static_cast<int>(state.range(1)));
   if (!ready.ready) {
     state.SkipWithError("the generated chain has an absorbing state");
@@ -169,7 +168,7 @@ void solverSweep(benchmark::State& state) {
 // once to give the solver's sweep bit for bit.
 template <class Solver>
 void floorSweep(benchmark::State& state) {
-  Workload& w = workload(static_cast<Family>(state.range(0)));
+  Workload& w = workload(static_cast<int>(state.range(0)));
   ReadySolver<Solver> ready(w, 1);
   if (!ready.ready) {
     state.SkipWithError("the generated chain has an absorbing state");
@@ -204,7 +203,6 @@ void floorSweep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long long>(w.row.size()));
 }
 
-// Family 0 is random, 1 tandem.
 void families(benchmark::internal::Benchmark* b) {
   b->ArgNames({"tandem", "threads"});
   for (int family : {1, 0}) b->Args({family, 1});

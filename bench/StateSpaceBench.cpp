@@ -49,7 +49,7 @@ void reportMemory(benchmark::State& state) {
 // A chain of one family whose .arm file stands alone: an empty .var and a
 // .pvtype of no PVs beside it, so that loading it is the .arm load.
 struct ArmOnly {
-  explicit ArmOnly(GeneratedChain::Family family) : chain(GeneratedChain::kDefaultStates, family) {
+  explicit ArmOnly(ChainFamily family) : chain(GeneratedChain::kDefaultStates, family) {
     base = chain.directory() + "armonly";
     std::filesystem::copy_file(chain.baseName() + ".arm", base + ".arm");
     std::FILE* var = std::fopen((base + ".var").c_str(), "w");
@@ -65,10 +65,10 @@ struct ArmOnly {
 
 ArmOnly& armOnly(int family) {
   if (family == 1) {
-    static ArmOnly tandem(GeneratedChain::Family::Tandem);
+    static ArmOnly tandem(ChainFamily::Tandem);
     return tandem;
   }
-  static ArmOnly random(GeneratedChain::Family::Random);
+  static ArmOnly random(ChainFamily::Random);
   return random;
 }
 
