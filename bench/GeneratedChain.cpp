@@ -81,11 +81,26 @@ void GeneratedChain::write(const std::string& directory, const std::string& expe
   }
 }
 
-GeneratedChain::GeneratedChain(int states) : state_count(states) {
+namespace {
+
+std::string newDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "generated-chain-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
-  dir = pattern + "/";
+  return pattern + "/";
+}
+
+}  // namespace
+
+GeneratedChain::GeneratedChain(int states)
+    : dir(newDirectory()),
+      state_count(states),
+      entry_count(static_cast<long long>(states) * (1 + kRandomTargets)) {
   write(dir, kExperiment, states);
+}
+
+GeneratedChain::GeneratedChain(int states, ChainFamily family)
+    : dir(newDirectory()), state_count(states) {
+  entry_count = writeGeneratedChain(family, states, dir, kExperiment).entries;
 }
 
 GeneratedChain::~GeneratedChain() {

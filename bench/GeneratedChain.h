@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "bench/ChainFamilies.h"
+
 class GeneratedChain {
  public:
   static constexpr int kDefaultStates = 1'000'000;
@@ -17,6 +19,8 @@ class GeneratedChain {
   // Writes chain.arm, chain.var and chain.pvtype into a new temporary
   // directory, removed again by the destructor.
   explicit GeneratedChain(int states = kDefaultStates);
+  // A chain of one of tarvex-genchain's families instead.
+  GeneratedChain(int states, ChainFamily family);
   ~GeneratedChain();
   GeneratedChain(const GeneratedChain&) = delete;
   GeneratedChain& operator=(const GeneratedChain&) = delete;
@@ -29,9 +33,10 @@ class GeneratedChain {
   const char* experiment() const { return kExperiment; }   // the -E value
   std::string baseName() const { return dir + kExperiment; }
   int states() const { return state_count; }
-  long long entries() const { return static_cast<long long>(state_count) * (1 + kRandomTargets); }
+  long long entries() const { return entry_count; }
 
  private:
   std::string dir;
   int state_count;
+  long long entry_count;
 };

@@ -1,7 +1,10 @@
-// One SOR sweep and one Jacobi sweep of the solvers on the generated
-// one-million-state chain, each next to its floor: a plain loop over
-// contiguous column-major arrays of the same entries doing the same
-// arithmetic in the same order.
+// One SOR sweep and one Jacobi sweep of the solvers on generated
+// one-million-state chains of both families (tandem queues: about three
+// entries a state near the diagonal; random: five to eight scattered), each
+// next to its floor: a plain single-threaded loop over contiguous column-major arrays
+// of the same entries doing the same arithmetic in the same order. Jacobi
+// runs on one thread and on two. Every case is timed in wall-clock time, so
+// that two threads are measured by the time they take together.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,10 +24,11 @@ namespace {
 
 // The chain, loaded once, and its entries copied into column-major arrays.
 struct Workload {
-  Workload() : level(chain.baseName()) {
+  explicit Workload(ChainFamily family)
+      : chain(GeneratedChain::kDefaultStates, family), level(chain.baseName()) {
     EdgeBaseContainerHolder holder(level);  // switches the storage to columns
     const int n = level.getNumberOfStates();
-    col_start.assign(n + 1, 0);
+    col_start.assign(static_cast<std::size_t>(n) + 1, 0);
     for (int c = 0; c < n; ++c) col_start[c + 1] = col_start[c] + level.major_size[c];
     row.resize(col_start[n]);
     rate.resize(col_start[n]);
@@ -48,14 +52,19 @@ struct Workload {
 
   GeneratedChain chain;
   FlatStateLevel level;
-  std::vector<int> col_start;
+  std::vector<long long> col_start;
   std::vector<int> row;
   std::vector<double> rate;
 };
 
-Workload& workload() {
-  static Workload w;
-  return w;
+// Family 1 is the tandem chain, 0 the random one.
+Workload& workload(int family) {
+  if (family == 1) {
+    static Workload tandem(ChainFamily::Tandem);
+    return tandem;
+  }
+  static Workload random(ChainFamily::Random);
+  return random;
 }
 
 // A solver ready to sweep: options read, files open, diagonal inverted,
@@ -63,13 +72,14 @@ Workload& workload() {
 template <class Solver>
 class ReadySolver {
  public:
-  explicit ReadySolver(Workload& w) : out_dir(w.chain.directory() + "bench-out/") {
+  ReadySolver(Workload& w, int threads) : out_dir(w.chain.directory() + "bench-out/") {
     std::filesystem::create_directories(out_dir);
     words = {"bench", "-P", "bench", "-S", "bench", "-E", w.chain.experiment(), "-G",
              w.chain.directory(), "-s", out_dir, "-o", out_dir + "results.txt"};
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     solver = std::make_unique<Solver>(&w.level, static_cast<int>(words.size()), argv.data());
+    if constexpr (std::is_same_v<Solver, JacobiSolver>) solver->thread_count = threads;
     solver->initialize();
     solver->initialize_ds();
     ready = solver->prepare_iteration();
@@ -91,13 +101,13 @@ struct SweepResult {
 SweepResult sorFloorSweep(const Workload& w, double* x, const double* d, double weight,
                           double one_minus_weight) {
   const int n = static_cast<int>(w.col_start.size()) - 1;
-  const int* const start = w.col_start.data();
+  const long long* const start = w.col_start.data();
   const int* const rows = w.row.data();
   const double* const rates = w.rate.data();
   SweepResult r;
   for (int i = 0; i < n; ++i) {
     double sum = 0;
-    for (int k = start[i]; k < start[i + 1]; ++k) {
+    for (long long k = start[i]; k < start[i + 1]; ++k) {
       if (rows[k] != i) sum = rates[k] * x[rows[k]] + sum;
     }
     const double old = x[i];
@@ -113,13 +123,15 @@ SweepResult sorFloorSweep(const Workload& w, double* x, const double* d, double 
 SweepResult jacobiFloorSweep(const Workload& w, double* x, double* acc, const double* d,
                              double weight, double one_minus_weight) {
   const int n = static_cast<int>(w.col_start.size()) - 1;
-  const int* const start = w.col_start.data();
+  const long long* const start = w.col_start.data();
   const int* const rows = w.row.data();
   const double* const rates = w.rate.data();
   for (int c = 0; c < n; ++c) {
-    for (int k = start[c]; k < start[c + 1]; ++k) {
-      if (rows[k] != c) acc[c] += rates[k] * x[rows[k]];
+    double sum = acc[c];
+    for (long long k = start[c]; k < start[c + 1]; ++k) {
+      if (rows[k] != c) sum = sum + rates[k] * x[rows[k]];
     }
+    acc[c] = sum;
   }
   SweepResult r;
   for (int i = 0; i < n; ++i) {
@@ -134,10 +146,11 @@ SweepResult jacobiFloorSweep(const Workload& w, double* x, double* acc, const do
   return r;
 }
 
+// state.range(0): the family; state.range(1): Jacobi's thread count.
 template <class Solver>
 void solverSweep(benchmark::State& state) {
-  Workload& w = workload();
-  ReadySolver<Solver> ready(w);
+  Workload& w = workload(static_cast<int>(state.range(0)));
+  ReadySolver<Solver> ready(w, static_cast<int>(state.range(1)));
   if (!ready.ready) {
     state.SkipWithError("the generated chain has an absorbing state");
     return;
@@ -155,8 +168,8 @@ void solverSweep(benchmark::State& state) {
 // once to give the solver's sweep bit for bit.
 template <class Solver>
 void floorSweep(benchmark::State& state) {
-  Workload& w = workload();
-  ReadySolver<Solver> ready(w);
+  Workload& w = workload(static_cast<int>(state.range(0)));
+  ReadySolver<Solver> ready(w, 1);
   if (!ready.ready) {
     state.SkipWithError("the generated chain has an absorbing state");
     return;
@@ -190,10 +203,21 @@ void floorSweep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long long>(w.row.size()));
 }
 
-BENCHMARK(solverSweep<SORSolver>)->Name("SorSweep/solver")->Unit(benchmark::kMillisecond);
-BENCHMARK(floorSweep<SORSolver>)->Name("SorSweep/floor")->Unit(benchmark::kMillisecond);
-BENCHMARK(solverSweep<JacobiSolver>)->Name("JacobiSweep/solver")->Unit(benchmark::kMillisecond);
-BENCHMARK(floorSweep<JacobiSolver>)->Name("JacobiSweep/floor")->Unit(benchmark::kMillisecond);
+void families(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"tandem", "threads"});
+  for (int family : {1, 0}) b->Args({family, 1});
+}
+void familiesAndThreads(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"tandem", "threads"});
+  for (int family : {1, 0}) {
+    for (int threads : {1, 2}) b->Args({family, threads});
+  }
+}
+
+BENCHMARK(solverSweep<SORSolver>)->Name("SorSweep/solver")->Apply(families)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(floorSweep<SORSolver>)->Name("SorSweep/floor")->Apply(families)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(solverSweep<JacobiSolver>)->Name("JacobiSweep/solver")->Apply(familiesAndThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(floorSweep<JacobiSolver>)->Name("JacobiSweep/floor")->Apply(families)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,15 +3,25 @@
 // the process's peak resident set next to the matrix's own size (12 bytes
 // per entry plus 20 bytes per line) and the PV values (16 bytes per state
 // and PV).
+//
+// The .arm load and the switch's re-read are also timed on both chain
+// families next to their floor: one bare std::from_chars pass over the same
+// file, read in blocks of the loader's size, converting every number.
 #include <sys/resource.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "bench/GeneratedChain.h"
 #include "statespace/FlatLineTraversal.h"
+#include "statespace/TokenReader.h"
 
 namespace {
 
@@ -34,6 +44,118 @@ void reportMemory(benchmark::State& state) {
       (12.0 * static_cast<double>(chain().entries()) + 20.0 * chain().states()) / mib;
   state.counters["pv_values_MiB"] =
       16.0 * GeneratedChain::kPVs * static_cast<double>(chain().states()) / mib;
+}
+
+// A chain of one family whose .arm file stands alone: an empty .var and a
+// .pvtype of no PVs beside it, so that loading it is the .arm load.
+struct ArmOnly {
+  explicit ArmOnly(ChainFamily family) : chain(GeneratedChain::kDefaultStates, family) {
+    base = chain.directory() + "armonly";
+    std::filesystem::copy_file(chain.baseName() + ".arm", base + ".arm");
+    std::FILE* var = std::fopen((base + ".var").c_str(), "w");
+    std::FILE* types = std::fopen((base + ".pvtype").c_str(), "w");
+    if (var == nullptr || types == nullptr) std::abort();
+    std::fputs("Version:1\nNumPV:0\n", types);
+    std::fclose(var);
+    std::fclose(types);
+  }
+  GeneratedChain chain;
+  std::string base;
+};
+
+ArmOnly& armOnly(int family) {
+  if (family == 1) {
+    static ArmOnly tandem(ChainFamily::Tandem);
+    return tandem;
+  }
+  static ArmOnly random(ChainFamily::Random);
+  return random;
+}
+
+// The floor: the file in blocks of the loader's size, every number of the
+// record structure converted with std::from_chars (integers as int, rates
+// as double), nothing stored.
+double fromCharsPass(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) std::abort();
+  std::vector<char> block(TokenReader::kBlockSize + 64);
+  std::size_t kept = 0;
+  double checksum = 0;
+  bool in_record = false;   // after a row number
+  bool expect_rate = false;  // after a column number
+  int header = 2;
+  for (;;) {
+    const std::size_t got = std::fread(block.data() + kept, 1, TokenReader::kBlockSize, f);
+    const bool last = got == 0;
+    const char* p = block.data();
+    const char* end = p + kept + got;
+    // Without more to come, stop before a number that might continue.
+    const char* safe = end;
+    if (!last) {
+      while (safe != p && safe[-1] != ' ' && safe[-1] != '\n') --safe;
+    }
+    for (;;) {
+      while (p != safe && (*p == ' ' || *p == '\n')) ++p;
+      if (p == safe) break;
+      if (expect_rate) {
+        double rate = 0;
+        p = std::from_chars(p, safe, rate).ptr;
+        checksum += rate;
+        expect_rate = false;
+      } else {
+        int number = 0;
+        p = std::from_chars(p, safe, number).ptr;
+        checksum += number;
+        if (header > 0) {
+          --header;
+        } else if (!in_record) {
+          in_record = true;
+        } else if (number == 0) {
+          in_record = false;
+        } else {
+          expect_rate = true;
+        }
+      }
+    }
+    if (last) break;
+    kept = static_cast<std::size_t>(end - p);
+    std::memmove(block.data(), p, kept);
+  }
+  std::fclose(f);
+  return checksum;
+}
+
+// state.range(0): 1 tandem, 0 random.
+void BM_ArmFromCharsFloor(benchmark::State& state) {
+  ArmOnly& chain = armOnly(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(fromCharsPass(chain.base + ".arm"));
+  state.SetItemsProcessed(state.iterations() * chain.chain.entries());
+}
+
+void BM_ArmLoad(benchmark::State& state) {
+  ArmOnly& chain = armOnly(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto level = std::make_unique<FlatStateLevel>(chain.base);
+    benchmark::DoNotOptimize(level->rates[0]);
+    state.PauseTiming();  // the release is no part of the load
+    level.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * chain.chain.entries());
+}
+
+void BM_ArmSwitch(benchmark::State& state) {
+  ArmOnly& chain = armOnly(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto level = std::make_unique<FlatStateLevel>(chain.base);
+    state.ResumeTiming();
+    level->switch_orientation(COLUMN_ORIENTED);
+    state.PauseTiming();
+    level.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * chain.chain.entries());
 }
 
 void BM_Load(benchmark::State& state) {
@@ -109,6 +231,11 @@ void BM_AllEntriesWalk(benchmark::State& state) {
 
 }  // namespace
 
+void bothFamilies(benchmark::internal::Benchmark* b) { b->ArgName("tandem")->Arg(1)->Arg(0); }
+
+BENCHMARK(BM_ArmFromCharsFloor)->Apply(bothFamilies)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArmLoad)->Apply(bothFamilies)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArmSwitch)->Apply(bothFamilies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SwitchToColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ColumnWalk)->Unit(benchmark::kMillisecond);

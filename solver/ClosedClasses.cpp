@@ -1,5 +1,6 @@
 #include "solver/ClosedClasses.h"
 
+#include <cstdint>
 #include <algorithm>
 
 #include "solver/ISSSolver.h"
@@ -169,7 +170,7 @@ std::vector<int> ISSSolver::reducible_class_sizes() {
   state_level->getAllEdges(container);
   PredecessorLists graph;
   // compute_diagonal counted the off-diagonal entries.
-  graph.predecessors.reserve(static_cast<std::size_t>(std::max(num_nonzero - num_states, 0)));
+  graph.predecessors.reserve(static_cast<std::size_t>(std::max<std::int64_t>(num_nonzero - num_states, 0)));
   auto* flat_container = dynamic_cast<FlatStateLevel::allEdges*>(container);
   auto* flat_iterator = dynamic_cast<FlatStateLevel::allEdgesIterator*>(iterator);
   if (flat_container != nullptr && flat_iterator != nullptr) {

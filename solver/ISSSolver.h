@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ class ISSSolver : public BaseStateLevelSolver {
   char* title = nullptr;
   double* diagonal = nullptr;
   double* solution_vector = nullptr;
-  int num_nonzero = 0;
+  std::int64_t num_nonzero = 0;  // more than 2^31 entries must count
   int iterations = 0;
   double max_diff = 0;
   bool did_converge = false;

@@ -1,38 +1,30 @@
 #include "solver/JacobiSolver.h"
 
-#include "statespace/FlatLineTraversal.h"
-
-namespace {
-
-// Adds rate * x[row] to accumulator[col] for every off-diagonal entry, in one
-// pass over all entries. Instantiated for the flat state level's own (final)
-// classes, where the per-entry step inlines, and for the abstract ones; the
-// arithmetic and its order are the same in both.
-template <class Container, class Iterator>
-void accumulateProducts(Container* container, Iterator* iterator, const double* x,
-                        double* accumulator, EdgeBuffer& edge_buffer) {
-  EdgeBuffer buf = edge_buffer;
-  container->begin(iterator, buf);
-  while (!buf.end) {
-    if (buf.row != buf.col) accumulator[buf.col] += buf.rate * x[buf.row];
-    iterator->next(buf);
-  }
-  edge_buffer = buf;
-}
-
-}  // namespace
+#include "runctl/WorkerThreads.h"
+#include "solver/FlatLineSweeps.h"
+#include "statespace/FlatStateLevel.h"
 
 JacobiSolver::JacobiSolver(BaseStateLevel* level, int argc, char** argv)
-    : ISSSolver(level, argc, argv, "jacobi", "ITERATIVE JACOBI STEADY STATE SOLVER") {}
+    : ISSSolver(level, argc, argv, "jacobi", "ITERATIVE JACOBI STEADY STATE SOLVER"),
+      thread_count(workerThreadCount()) {}
 
-JacobiSolver::~JacobiSolver() { delete[] accumulator; }
+JacobiSolver::~JacobiSolver() {
+  workers.reset();
+  delete[] accumulator;
+}
 
 void JacobiSolver::initialize_ds() {
   state_level->allocateAllEdgesContainer(edge_container);
   state_level->allocateAllEdgesIterator(edge_iterator);
   state_level->getAllEdges(edge_container);
-  flat_traversal = dynamic_cast<FlatStateLevel::allEdges*>(edge_container) != nullptr &&
-                   dynamic_cast<FlatStateLevel::allEdgesIterator*>(edge_iterator) != nullptr;
+  flat_level = dynamic_cast<FlatStateLevel*>(state_level);
+  if (flat_level != nullptr) {
+    // getAllEdges has brought the storage into column orientation; it stays
+    // so until the solve ends.
+    lines = flat_level->lineRuns();
+    workers.reset();
+    if (thread_count > 1) workers = std::make_unique<JacobiWorkers>(lines, thread_count);
+  }
   delete[] accumulator;
   accumulator = nullptr;
   accumulator = new double[num_states]();
@@ -43,13 +35,19 @@ void JacobiSolver::terminate_ds() {
   state_level->deallocateAllEdgesIterator(edge_iterator);
   edge_container = nullptr;
   edge_iterator = nullptr;
-  flat_traversal = false;
+  workers.reset();
+  flat_level = nullptr;
+  lines = FlatLineRuns{};
   delete[] accumulator;
   accumulator = nullptr;
 }
 
 void JacobiSolver::compute_diagonal() {
   num_nonzero = num_states;
+  if (flat_level != nullptr) {
+    num_nonzero += subtractColumnRates(lines, diagonal);
+    return;
+  }
   edge_container->begin(edge_iterator, edge_buffer);
   while (!edge_buffer.end) {
     if (edge_buffer.row != edge_buffer.col) {
@@ -61,21 +59,27 @@ void JacobiSolver::compute_diagonal() {
 }
 
 void JacobiSolver::perform_iteration() {
-  const int n = num_states;
+  if (flat_level == nullptr) {
+    virtualSweep();
+  } else if (workers) {
+    workers->sweep(solution_vector, accumulator, diagonal, step);
+  } else {
+    accumulateColumnLines(lines, lines.positionOf(0), num_states, solution_vector, accumulator);
+    relaxStates(0, num_states, solution_vector, accumulator, diagonal, step);
+  }
+}
+
+// All entries in one pass, then the update; the same arithmetic in the same
+// order as the flat path.
+void JacobiSolver::virtualSweep() {
   double* const x = solution_vector;
   double* const acc = accumulator;
-  if (flat_traversal) {
-    accumulateProducts(static_cast<FlatStateLevel::allEdges*>(edge_container),
-                       static_cast<FlatStateLevel::allEdgesIterator*>(edge_iterator), x, acc,
-                       edge_buffer);
-  } else {
-    accumulateProducts(edge_container, edge_iterator, x, acc, edge_buffer);
+  EdgeBuffer buf = edge_buffer;
+  edge_container->begin(edge_iterator, buf);
+  while (!buf.end) {
+    if (buf.row != buf.col) acc[buf.col] += buf.rate * x[buf.row];
+    edge_iterator->next(buf);
   }
-  const double* const d = diagonal;
-  RelaxationStep measure = step;  // a local copy stays in registers
-  for (int i = 0; i < n; ++i) {
-    x[i] = measure.relax(x[i], acc[i], d[i]);
-    acc[i] = 0;
-  }
-  step = measure;
+  edge_buffer = buf;
+  relaxStates(0, num_states, x, acc, diagonal, step);
 }

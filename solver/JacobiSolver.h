@@ -3,7 +3,13 @@
 // over all entries and only then updates the vector.
 #pragma once
 
+#include <memory>
+
 #include "solver/ISSSolver.h"
+#include "solver/JacobiWorkers.h"
+#include "statespace/FlatLineRuns.h"
+
+class FlatStateLevel;
 
 class JacobiSolver final : public ISSSolver {
  public:
@@ -19,8 +25,19 @@ class JacobiSolver final : public ISSSolver {
   // all zero between sweeps.
   double* accumulator = nullptr;
 
+  // How many threads a sweep over the flat state level may use (the
+  // machine's, or fewer as TARVEX_THREADS says); 1 sweeps on the calling
+  // thread alone. Read when the solve starts. Every count gives the same
+  // bits.
+  int thread_count = 1;
+
  private:
-  // The container and iterator are the flat state level's own classes, whose
-  // calls can be inlined into the sweep.
-  bool flat_traversal = false;
+  // Any state level: all entries through the abstract traversal.
+  void virtualSweep();
+
+  // Set when the state level is the flat one: its column lines are walked
+  // directly, split over the workers when there is more than one thread.
+  FlatStateLevel* flat_level = nullptr;
+  FlatLineRuns lines;
+  std::unique_ptr<JacobiWorkers> workers;
 };

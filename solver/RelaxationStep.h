@@ -22,6 +22,14 @@ class RelaxationStep {
     return value;
   }
 
+  // Takes in the measures of another part of the same sweep. The largest
+  // change does not depend on the order of the parts, and the guard is 0
+  // or NaN whatever the order.
+  void merge(const RelaxationStep& other) {
+    if (other.largest_change_ > largest_change_) largest_change_ = other.largest_change_;
+    guard_ += other.guard_;
+  }
+
   double largestChange() const { return largest_change_; }
   // 0 unless some value of the sweep was not finite.
   double nonFiniteGuard() const { return guard_; }

@@ -1,6 +1,9 @@
 #include "solver/SORSolver.h"
 
-#include "statespace/FlatLineTraversal.h"
+#include <cstdint>
+
+#include "solver/FlatLineSweeps.h"
+#include "statespace/FlatStateLevel.h"
 
 SORSolver::SORSolver(BaseStateLevel* level, int argc, char** argv)
     : ISSSolver(level, argc, argv, "sor", "ITERATIVE SOR STEADY STATE SOLVER") {}
@@ -8,8 +11,7 @@ SORSolver::SORSolver(BaseStateLevel* level, int argc, char** argv)
 void SORSolver::initialize_ds() {
   state_level->allocateColumnContainer(edge_container);
   state_level->allocateColumnIterator(edge_iterator);
-  flat_traversal = dynamic_cast<FlatStateLevel::column*>(edge_container) != nullptr &&
-                   dynamic_cast<FlatStateLevel::columnIterator*>(edge_iterator) != nullptr;
+  flat_level = dynamic_cast<FlatStateLevel*>(state_level);
 }
 
 void SORSolver::terminate_ds() {
@@ -17,11 +19,22 @@ void SORSolver::terminate_ds() {
   state_level->deallocateColumnIterator(edge_iterator);
   edge_container = nullptr;
   edge_iterator = nullptr;
-  flat_traversal = false;
+  flat_level = nullptr;
+  lines = FlatLineRuns{};
 }
 
 void SORSolver::compute_diagonal() {
   num_nonzero = num_states;
+  if (flat_level != nullptr) {
+    // The first column request brings the storage into column orientation,
+    // as the first step of the walk below would; the lines are then stable
+    // until the solve ends.
+    state_level->getColumn(0, edge_container);
+    lines = flat_level->lineRuns();
+    first_line = lines.positionOf(0);
+    num_nonzero += subtractColumnRates(lines, diagonal);
+    return;
+  }
   for (int i = 0; i < num_states; ++i) {
     state_level->getColumn(i, edge_container);
     edge_container->begin(edge_iterator, edge_buffer);
@@ -36,21 +49,19 @@ void SORSolver::compute_diagonal() {
 }
 
 void SORSolver::perform_iteration() {
-  if (flat_traversal) {
-    sweep(static_cast<FlatStateLevel::column*>(edge_container),
-          static_cast<FlatStateLevel::columnIterator*>(edge_iterator));
+  if (flat_level != nullptr) {
+    sorSweepLines(lines, first_line, solution_vector, diagonal, step);
   } else {
-    sweep(edge_container, edge_iterator);
+    virtualSweep();
   }
 }
 
-// States in increasing order, each new value written at once. Instantiated
-// for the flat state level's own (final) classes, where the per-entry step
-// inlines, and for the abstract ones; the arithmetic and its order are the
-// same in both.
-template <class Container, class Iterator>
-void SORSolver::sweep(Container* container, Iterator* iterator) {
+// States in increasing order, each new value written at once; the same
+// arithmetic in the same order as sorSweepLines.
+void SORSolver::virtualSweep() {
   BaseStateLevel* const level = state_level;
+  BaseStateLevel::EdgeBaseContainer* const container = edge_container;
+  BaseStateLevel::EdgeBaseIterator* const iterator = edge_iterator;
   const int n = num_states;
   double* const x = solution_vector;
   const double* const d = diagonal;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "solver/ISSSolver.h"
+#include "statespace/FlatLineRuns.h"
+
+class FlatStateLevel;
 
 class SORSolver final : public ISSSolver {
  public:
@@ -15,10 +18,12 @@ class SORSolver final : public ISSSolver {
   void terminate_ds() override;
 
  private:
-  template <class Container, class Iterator>
-  void sweep(Container* container, Iterator* iterator);
+  // Any state level: every column through the abstract traversal.
+  void virtualSweep();
 
-  // The container and iterator are the flat state level's own classes, whose
-  // calls can be inlined into the sweep.
-  bool flat_traversal = false;
+  // Set when the state level is the flat one: its column lines, taken once
+  // the storage holds columns, are walked directly.
+  FlatStateLevel* flat_level = nullptr;
+  FlatLineRuns lines;
+  FlatLinePosition first_line{};
 };

@@ -46,6 +46,14 @@ void FlatStateLevel::loadMatrix() {
   // lines, each group into a chunk of exactly its size.
   std::vector<double> scratch_rates;
   std::vector<int> scratch_minor;
+  // Room for one chunk from the start (or for what the file can hold, an
+  // entry taking at least four bytes), so that filling it never moves it.
+  const long long bytes = arm.fileSize();
+  const std::size_t room = bytes < 0 ? LineStorage::kChunkEntries
+                                     : std::min<std::size_t>(LineStorage::kChunkEntries,
+                                                             static_cast<std::size_t>(bytes / 4 + 1));
+  scratch_rates.reserve(room);
+  scratch_minor.reserve(room);
   int pending_first = 0;  // first line still in the scratch area
   auto flush = [&](int first, int stop, std::size_t offset) {
     line_storage.appendLines(first, stop - first, major_size.get() + first,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "statespace/BaseStateLevel.h"
+#include "statespace/FlatLineRuns.h"
 #include "statespace/LineStorage.h"
 
 // What the major lines of the storage are at present.
@@ -92,6 +93,10 @@ class FlatStateLevel : public BaseStateLevel {
   // Rebuilds the per-line arrays for `new_orientation` by reading the
   // ".arm" file again; never holds two copies of the matrix.
   void switch_orientation(TOrientation new_orientation);
+
+  // The major lines as they are stored now, for a sweep that walks them
+  // directly; stale after the next switch of orientation or the block build.
+  FlatLineRuns lineRuns() const;
 
   // Replaces the per-line storage by the block storage of the partitions
   // held in major_partition and minor_partition.

@@ -1,5 +1,6 @@
 // Switching the per-line storage between rows and columns, and the line
 // accessors that ask for it.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -40,7 +41,13 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   std::unique_ptr<int[]> new_major_size = std::make_unique<int[]>(n);
   for (int i = 0; i < n; ++i) {
     const int* minor = minor_index[i];
-    for (int k = 0, size = major_size[i]; k < size; ++k) ++new_major_size[minor[k]];
+    for (int k = 0, size = major_size[i]; k < size; ++k) {
+      // Repeated entries could pile more than a line can count onto one
+      // new line; such a file is refused rather than miscounted.
+      int& count = new_major_size[minor[k]];
+      if (count == INT_MAX) fail_corrupt_arm_file();
+      ++count;
+    }
   }
 
   // Release every old line before the new ones exist, so the matrix is never
