@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 class BaseStateLevel;
 class BaseStateLevelSolver;
@@ -19,6 +21,12 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
              FILE* resultsFile, FILE* csvFile, int initArg1, int distArg, double startTime,
              double stopTime, int initArg2, bool complementary, RewardType rewardType,
              const char* dbEntity, int dbExpIndex);
+
+// The paths of the plot files that perfcdb would write with these
+// arguments, for the clash check made before any output is opened.
+std::vector<std::string> plotFilePaths(const BaseStateLevel& level,
+                                       const BaseStateLevelSolver& solver, RewardType rewardType,
+                                       double startTime, double stopTime);
 
 // Every state in which some PV has a non-zero reward component, once each,
 // in order of discovery. The caller owns `states` and `marked` (delete[]).

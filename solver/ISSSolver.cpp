@@ -12,6 +12,7 @@
 #include "report/Banner.h"
 #include "report/ReportHelpers.h"
 #include "report/SolverDBInfo.h"
+#include "report/StagedOutput.h"
 #include "runctl/OptionScan.h"
 #include "solver/PortPow.h"
 
@@ -77,7 +78,7 @@ void ISSSolver::initialize() {
   one_minus_weight = 1 - weight;
   DisplayBanners();
   if (state_prob_enabled) {
-    state_prob_file = fopen(state_prob_filename, "w");
+    state_prob_file = openStagedOutput(state_prob_filename);
     if (state_prob_file == nullptr) fatal_error(stdout, "can't open state occupancy file");
   } else {
     state_prob_file = nullptr;

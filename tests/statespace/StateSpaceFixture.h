@@ -111,7 +111,8 @@ inline ChildOutcome runInChild(const std::function<void()>& body) {
 struct RunEndOutcome {
   bool ended = false;  // a RunEnd was thrown
   std::FILE* stream = nullptr;
-  std::string text;
+  std::string text;   // the message itself
+  std::string where;  // the line(s) saying where in the file, if any
   int status = -1;
   std::string out;
   std::string err;
@@ -126,7 +127,10 @@ inline RunEndOutcome catchRunEnd(const std::function<void()>& body) {
   } catch (const RunEnd& end) {
     outcome.ended = true;
     outcome.stream = end.stream;
-    outcome.text = end.text;
+    // A location line starts with two spaces; no message line does.
+    const std::size_t cut = end.text.find("\n  ");
+    outcome.text = cut == std::string::npos ? end.text : end.text.substr(0, cut + 1);
+    outcome.where = cut == std::string::npos ? end.detail : end.text.substr(cut + 1);
     outcome.status = end.status;
   } catch (...) {
     testing::internal::GetCapturedStdout();
