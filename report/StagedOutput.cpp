@@ -58,9 +58,10 @@ bool closeWritten(FILE* file, int& error) {
   return wrote && closed;
 }
 
-[[noreturn]] void failWrite(const std::string& name, int error) {
-  const std::string message =
-      "can't write file " + name + ": " + (error != 0 ? std::strerror(error) : "write error");
+// The cause (errno) is not named: after a buffered write failed, errno may
+// belong to a later call.
+[[noreturn]] void failWrite(const std::string& name, int /*error*/) {
+  const std::string message = "can't write file " + name;
   fatal_error(stderr, message.c_str());
 }
 
