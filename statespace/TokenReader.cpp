@@ -27,8 +27,12 @@ bool TokenReader::open(const char* path) {
   path_ = path;
   file_size = static_cast<long long>(info.st_size);
   buffer_offset = 0;
-  if (!buffer) {
-    capacity = kBlockSize;
+  // A small file needs no full block: one more byte than it holds lets the
+  // first read see its end (a file that grows meanwhile still reads whole).
+  const std::size_t wanted =
+      std::min<std::size_t>(kBlockSize, static_cast<std::size_t>(info.st_size) + 1);
+  if (!buffer || capacity < wanted) {
+    capacity = wanted;
     buffer = std::make_unique_for_overwrite<char[]>(capacity + 1);
   }
   pos = end = buffer.get();
