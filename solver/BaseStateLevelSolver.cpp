@@ -177,6 +177,7 @@ void BaseStateLevelSolver::initialize() {
   // normal end, and removed if it is interrupted.
   installOutputSignalCleanup();
   holdStagedCommits();
+  outputs_pending = true;
   if (debug_enabled) debug_file = openForWriting(debug_filename, "can't open debug file");
   if (output_enabled) {
     output_file = openForWriting(output_filename, "can't open output file");
@@ -202,6 +203,7 @@ void BaseStateLevelSolver::initializeDatabaseData() {
 }
 
 void BaseStateLevelSolver::closeOutputs(bool complete) {
+  outputs_pending = false;
   if (!complete) {
     discardStagedOutputs();
     csv_file = nullptr;
@@ -238,7 +240,7 @@ BaseStateLevelSolver::~BaseStateLevelSolver() {
   if (output_enabled && output_file != nullptr) fclose(output_file);
   // Without closeOutputs the run did not reach its normal end: its staged
   // outputs never replace the previous files.
-  if (csv_file != nullptr || state_prob_file != nullptr) discardStagedOutputs();
+  if (outputs_pending) discardStagedOutputs();
 }
 
 void BaseStateLevelSolver::ShowCommonCmdLineOptions(const char* /*name*/) {

@@ -67,4 +67,8 @@ class BaseStateLevelSolver {
  protected:
   // The derived class's line of the usage text, after the common lines.
   const char* method_usage = nullptr;
+
+ private:
+  // Between initialize and closeOutputs: staged outputs wait for the end.
+  bool outputs_pending = false;
 };

@@ -200,7 +200,9 @@ TEST_F(HostileRunTest, DamagedOrSpecialInputsEndTheRunBeforeAnyOutput) {
     const std::string path = at(std::string("ssg/") + c.file);
     const std::string saved = fileExists(path) ? readFile(path) : std::string();
     fs::remove_all(path);
-    if (c.special == 1) ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    if (c.special == 1) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    }
     if (c.special == 2) fs::create_directory(path);
     if (c.special == 3) fs::create_symlink("/dev/zero", path);
     if (c.special == 0) writeFile(path, c.content);
