@@ -139,7 +139,9 @@ TEST(FlatLoadFailure, EachBadFileEndsTheRunWithItsMessage) {
       EXPECT_EQ(outcome.where.rfind("  in " + base + ".", 0), 0u) << outcome.where;
       EXPECT_EQ(outcome.where.find('\n'), outcome.where.size() - 1) << outcome.where;
     }
-    if (c.where != nullptr) EXPECT_EQ(outcome.where, withPath(c.where, base));
+    if (c.where != nullptr) {
+      EXPECT_EQ(outcome.where, withPath(c.where, base));
+    }
     // A bad re-read ends the run only after a load that went through.
     EXPECT_EQ(loaded, c.arm_after_load != nullptr);
   }
