@@ -152,7 +152,9 @@ TEST_F(HostileRunTest, DamagedOrSpecialInputsEndTheRunBeforeAnyOutput) {
     std::string content;  // "" with `special` set: made by `special`
     std::string message;  // standard error starts with it
     std::string detail;   // and goes on with it
-    int special = 0;      // 1: a FIFO, 2: a directory, 3: a link to /dev/zero
+    // 1: a FIFO, 2: a directory, 3: a link to /dev/zero, 4: a link to
+    // /proc/self/mem, whose reading fails with an I/O error
+    int special = 0;
   };
   const std::vector<Case> cases = {
       {"variable name leaving the solver directory", "three.var",
@@ -173,6 +175,13 @@ TEST_F(HostileRunTest, DamagedOrSpecialInputsEndTheRunBeforeAnyOutput) {
        "  ssg/three.var is not a regular file\n", 2},
       {".var on /dev/zero", "three.var", "", kVarCorrupt, "  ssg/three.var is not a regular file\n",
        3},
+      // A read error is not the end of the file.
+      {".var that cannot be read", "three.var", "", kVarCorrupt,
+       "  in ssg/three.var, line 1, at a read error: expected the rest of the file (it could not "
+       "be read)\n",
+       4},
+      {".arm that cannot be read", "three.arm", "", kArmCorrupt,
+       "  in ssg/three.arm, line 1, at a read error: expected the initial state number\n", 4},
       {".arm that is a pipe", "three.arm", "", "ERROR: ssg/three.arm is not a regular file.\n", "",
        1},
       {".det that is a pipe", "three.det", "", "ERROR: ssg/three.det is not a regular file.\n", "",
@@ -205,6 +214,7 @@ TEST_F(HostileRunTest, DamagedOrSpecialInputsEndTheRunBeforeAnyOutput) {
     }
     if (c.special == 2) fs::create_directory(path);
     if (c.special == 3) fs::create_symlink("/dev/zero", path);
+    if (c.special == 4) fs::create_symlink("/proc/self/mem", path);
     if (c.special == 0) writeFile(path, c.content);
     const Snapshot before = snapshot(work.path());
     const ProgramResult r = run({"-o", "results.txt", "-O", "occ.txt"});
