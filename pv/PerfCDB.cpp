@@ -311,7 +311,28 @@ class ParallelEvaluation {
   std::vector<std::thread> threads_;
 };
 
+// Said in the results and on standard error when PVs exist but none can be
+// chosen because their type codes were never read.
+constexpr const char* kNoTypesNote =
+    "No performance variable was evaluated: the PV type file %s could not be opened.\n";
+
 }  // namespace
+
+std::vector<std::string> plotFilePaths(const BaseStateLevel& level,
+                                       const BaseStateLevelSolver& solver, RewardType rewardType,
+                                       double startTime, double stopTime) {
+  std::vector<std::string> paths;
+  const std::string directory = orEmpty(solver.solver_path);
+  // getPVName is not const in the interface; it reads only.
+  BaseStateLevel& reader = const_cast<BaseStateLevel&>(level);
+  for (int i = 0; i < reader.getNumberOfPVs(); ++i) {
+    if (!isSelected(level, i, rewardType, startTime)) continue;
+    const std::string stem = plotStem(solver, reader.getPVName(i), startTime, stopTime);
+    paths.push_back(directory + stem + kPdfSuffix);
+    paths.push_back(directory + stem + kCdfSuffix);
+  }
+  return paths;
+}
 
 void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* probabilities,
              FILE* resultsFile, FILE* csvFile, int initArg1, int distArg, double startTime,
@@ -331,6 +352,14 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
 
   const int n = level->getNumberOfStates();
   const std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 1;
+  if (level->getNumberOfPVs() > 0 && level->types.empty() && rewardType != ALL_REWARDS) {
+    const std::string typeFile = std::string(orEmpty(solver->ssg_path)) +
+                                 orEmpty(solver->experiment_name) + ".pvtype";
+    std::fprintf(resultsFile, kNoTypesNote, typeFile.c_str());
+    std::fprintf(stderr, kNoTypesNote, typeFile.c_str());
+    std::fflush(stderr);
+  }
+
   std::vector<int> pvs;
   for (int i = 0; i < level->getNumberOfPVs(); ++i) {
     if (isSelected(*level, i, rewardType, startTime)) pvs.push_back(i);

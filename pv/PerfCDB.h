@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "report/JsonExport.h"
@@ -36,6 +37,12 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
              double stopTime, int initArg2, bool complementary, RewardType rewardType,
              const char* dbEntity, int dbExpIndex, int threads,
              std::vector<VariableSummary>* summaries = nullptr);
+
+// The paths of the plot files that perfcdb would write with these
+// arguments, for the clash check made before any output is opened.
+std::vector<std::string> plotFilePaths(const BaseStateLevel& level,
+                                       const BaseStateLevelSolver& solver, RewardType rewardType,
+                                       double startTime, double stopTime);
 
 // Every state in which some PV has a non-zero reward component, once each,
 // in order of discovery. The caller owns `states` and `marked` (delete[]).

@@ -5,6 +5,7 @@
 
 #include "pv/DistributionPoints.h"
 #include "report/ReportHelpers.h"
+#include "report/StagedOutput.h"
 #include "solver/BaseStateLevelSolver.h"
 
 namespace {
@@ -81,7 +82,7 @@ unsigned long long xTickInterval(double xmax) {
 void writeSplotFile(const char* path, const char* title, const BaseStateLevelSolver* solver,
                     const char* pvName, double time, double mean, double variance, int count,
                     const double* xs, const double* ys, FILE* resultsFile) {
-  FILE* out = std::fopen(path, "w");
+  FILE* out = openStagedOutput(path);
   if (out == nullptr) fatal_error(resultsFile, kCannotOpenPlotFile);
 
   const double xmax = count > 0 ? unsignedZero(xs[count - 1]) : 0.0;
@@ -128,5 +129,5 @@ void writeSplotFile(const char* path, const char* title, const BaseStateLevelSol
     std::fprintf(out, kXIntervalWide, interval);
   }
   std::fputs(kYAxis, out);
-  std::fclose(out);
+  finishStagedOutput(out);
 }

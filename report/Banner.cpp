@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "report/ReportHelpers.h"
 
@@ -39,6 +40,22 @@ constexpr int kCommentBufferSize = 512;
 
 const char* text(const char* s) { return s != nullptr ? s : ""; }
 
+// Opens a file to be copied into the report: only a regular file (a pipe
+// would block, a device never end), and `size` is what it held when opened,
+// the most that is ever copied from it, even if it grows meanwhile.
+FILE* openForCopy(const std::string& path, long long& size) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  FILE* in = fopen(path.c_str(), "r");
+  if (in == nullptr) return nullptr;
+  if (fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) {
+    fclose(in);
+    return nullptr;
+  }
+  size = static_cast<long long>(info.st_size);
+  return in;
+}
+
 // Last component of the state-space directory, with or without a trailing
 // separator, for either kind of separator.
 std::string stateSpaceName(const char* ssgPath) {
@@ -59,7 +76,8 @@ bool hasVisibleCharacter(const char* line) {
 // with a fixed buffer, so a longer line comes out as several indented pieces.
 // With a `lineLimit`, at most that many lines are read and blank ones are
 // read but not written.
-void writeComments(FILE* in, const std::string& path, const unsigned* lineLimit, FILE* out) {
+void writeComments(FILE* in, long long size, const std::string& path, const unsigned* lineLimit,
+                   FILE* out) {
   fputs(kCommentsHeading, out);
   if (in == nullptr) {
     fputs(kCommentsUnopenedLine, out);
@@ -68,7 +86,11 @@ void writeComments(FILE* in, const std::string& path, const unsigned* lineLimit,
   }
   char line[kCommentBufferSize];
   for (unsigned lines_read = 0; lineLimit == nullptr || lines_read < *lineLimit; ++lines_read) {
-    if (fgets(line, sizeof line, in) == nullptr) break;
+    const long before = ftell(in);
+    if (before >= size || fgets(line, sizeof line, in) == nullptr) break;
+    // Never past what the file held when it was opened.
+    const long long room = size - before;
+    if (static_cast<long long>(strlen(line)) > room) line[room] = '\0';
     if (lineLimit != nullptr && !hasVisibleCharacter(line)) continue;
     fprintf(out, kCommentLineFormat, line);
   }
@@ -117,20 +139,31 @@ void copy_globals(const char* solverName, const char* /*projectName*/, const cha
                   const char* experimentName, FILE* out) {
   const std::string path = std::string(text(ssgPath)) + text(experimentName) + ".parm";
   fputs("\n", out);
-  FILE* in = fopen(path.c_str(), "r");
+  long long left = 0;
+  FILE* in = openForCopy(path, left);
   if (in == nullptr) {
     fprintf(out, kGlobalsUnopenedFormat, text(solverName), path.c_str());
     fputs(kGlobalsMissingLine, out);
     return;
   }
   char block[4096];
-  for (std::size_t n; (n = fread(block, 1, sizeof block, in)) > 0;) fwrite(block, 1, n, out);
+  while (left > 0) {
+    const std::size_t want = left < static_cast<long long>(sizeof block)
+                                 ? static_cast<std::size_t>(left)
+                                 : sizeof block;
+    const std::size_t n = fread(block, 1, want, in);
+    if (n == 0) break;
+    fwrite(block, 1, n, out);
+    left -= static_cast<long long>(n);
+  }
   fclose(in);
 }
 
 void annotate(const char* commentFile, FILE* out) {
   const std::string path = text(commentFile);
-  writeComments(fopen(path.c_str(), "r"), path, nullptr, out);
+  long long size = 0;
+  FILE* in = openForCopy(path, size);
+  writeComments(in, size, path, nullptr, out);
 }
 
 void annotate_splot(const char* fileName, const char* projectName, const char* studyName,
@@ -140,5 +173,7 @@ void annotate_splot(const char* fileName, const char* projectName, const char* s
   if (root == nullptr || *root == '\0') root = ".";
   const std::string path = std::string(root) + "/" + text(projectName) + "/studies/" +
                            text(studyName) + "/int/" + text(fileName);
-  writeComments(fopen(path.c_str(), "r"), path, &maxLines, out);
+  long long size = 0;
+  FILE* in = openForCopy(path, size);
+  writeComments(in, size, path, &maxLines, out);
 }

@@ -13,7 +13,10 @@ struct RunEnd {
   FILE* stream;      // stdout, stderr or an output file the run had open
   std::string text;  // written as it stands, newlines included
   int status;        // the process's exit status
+  // Written to standard error after `text`: where in an input file the
+  // failure was found, when `text` itself goes elsewhere.
+  std::string detail;
 
-  RunEnd(FILE* stream_, std::string text_, int status_)
-      : stream(stream_), text(std::move(text_)), status(status_) {}
+  RunEnd(FILE* stream_, std::string text_, int status_, std::string detail_ = {})
+      : stream(stream_), text(std::move(text_)), status(status_), detail(std::move(detail_)) {}
 };

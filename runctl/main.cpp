@@ -1,75 +1,36 @@
-// Entry point: build the state level from the command line, let the chosen
-// solver open its files, solve, and tear everything down in order. Every way
-// a run ends early arrives here as a RunEnd, and only this file writes its
+// Entry point: the run itself is runSequence (RunSequence.cpp). Every way a
+// run ends early arrives here as a RunEnd, and only this file writes its
 // text, closes its stream and exits.
 #include <cstdio>
 #include <cstdlib>
-#include <new>
-#include <unistd.h>
 
 #include "report/RunProgress.h"
-#include "runctl/CommandLineCheck.h"
+#include "report/StagedOutput.h"
 #include "runctl/RunEnd.h"
-#include "solver/BaseStateLevelSolver.h"
-#include "statespace/BaseStateLevel.h"
+#include "runctl/RunSequence.h"
 
 namespace {
 
 // Kept reachable after a run ended early: neither object is destroyed then
 // (the solver's destructor would write "Finished:"), and the leak checker
 // must not count them.
-BaseStateLevel* level = nullptr;
-BaseStateLevelSolver* solver = nullptr;
-// Owns the words it completed (-s dir → dir/) for as long as argv is read.
-CommandLineCheck* check = nullptr;
-
-int run(int argc, char** argv) {
-  // Refuses a misread command line before the state space is loaded.
-  check = new CommandLineCheck(argc, argv, stderr);
-  if (isatty(STDERR_FILENO) != 0) runProgress().showOn(stderr);
-  runProgress().enter(RunPhase::Loading);
-  level = BaseStateLevel::createStateLevelObject(argc, argv);
-  runProgress().clear();
-  optind = 0;
-  solver = BaseStateLevelSolver::createStateLevelSolver(level, argc, argv);
-  solver->initialize();
-  if (level == nullptr) return 0;
-  const IterationOutcome outcome = solver->solve();
-  delete solver;
-  solver = nullptr;
-  delete level;
-  level = nullptr;
-  delete check;
-  check = nullptr;
-  runProgress().finish();
-  const bool refused =
-      outcome == IterationOutcome::AbsorbingState || outcome == IterationOutcome::ReducibleChain;
-  return refused ? 1 : 0;
-}
-
-// Failures that the library reports by the standard exceptions get their texts here.
-int runReportingFailures(int argc, char** argv) {
-  try {
-    return run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    throw RunEnd(stderr,
-                 "The solver's memory requirement is more than the available RAM.\n"
-                 "Either reduce the size of the state space or install more RAM.\n",
-                 1);
-  } catch (const AccessException&) {
-    throw RunEnd(stderr, "This solver cannot be used along with the specified state space.\n", 1);
-  }
-}
+RunObjects objects;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    return runReportingFailures(argc, argv);
+    return runSequence(argc, argv, objects);
   } catch (const RunEnd& end) {
     runProgress().finish();
+    // A failed run leaves the previous outputs as they were.
+    discardStagedOutputs();
     fwrite(end.text.data(), 1, end.text.size(), end.stream);
     fflush(end.stream);
+    if (!end.detail.empty()) {
+      fwrite(end.detail.data(), 1, end.detail.size(), stderr);
+      fflush(stderr);
+    }
     // Standard error stays open for whatever the exit itself reports.
     if (end.stream != stderr) fclose(end.stream);
     exit(end.status);

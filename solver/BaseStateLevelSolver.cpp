@@ -6,9 +6,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
+#include "pv/PerfCDB.h"
+#include "report/PathClash.h"
 #include "report/ReportHelpers.h"
+#include "report/StagedOutput.h"
 #include "runctl/OptionScan.h"
 #include "runctl/RunEnd.h"
 
@@ -36,11 +41,13 @@ void replaceCopy(char*& target, const char* value) {
   target = copy;
 }
 
-// The comma-separated companion of the results file: the first ".txt" becomes
-// ".csv" and ends the name. A name without ".txt" gets ".csv" appended, so the
-// two streams never share one file.
+// The comma-separated companion of the results file: the first ".txt" of the
+// file's own name (never of a directory above it) becomes ".csv" and ends the
+// name. A name without ".txt" gets ".csv" appended, so the two streams never
+// share one file.
 char* csvNameFor(const char* output_name) {
-  const char* txt = strstr(output_name, ".txt");
+  const char* slash = strrchr(output_name, '/');
+  const char* txt = strstr(slash != nullptr ? slash + 1 : output_name, ".txt");
   const size_t stem = txt != nullptr ? static_cast<size_t>(txt - output_name) : strlen(output_name);
   char* name = new char[stem + sizeof(".csv")];
   memcpy(name, output_name, stem);
@@ -53,6 +60,15 @@ FILE* openForWriting(const char* name, const char* failure_message) {
   if (f == nullptr) fatal_error(stdout, failure_message);
   return f;
 }
+
+// A results file that exists and is not a regular file (a device, a pipe)
+// has no name from which a companion file could sensibly be derived.
+bool isSpecialFile(const char* name) {
+  struct stat info;
+  return stat(name, &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+std::string orEmptyString(const char* s) { return s != nullptr ? s : ""; }
 
 }  // namespace
 
@@ -132,16 +148,55 @@ void BaseStateLevelSolver::initialize() {
     throw RunEnd(stderr, usageText(), 1);
   }
   if (!comment_filename.empty()) comment_filename.insert(0, solver_path);
+  const bool csv_wanted = output_enabled && !isSpecialFile(output_filename);
+  if (output_enabled && !csv_wanted) {
+    fprintf(stderr,
+            "Note: %s is not a regular file; no comma-separated results file is written.\n",
+            output_filename);
+    fflush(stderr);
+  }
+
+  // No output may replace an input or another output: all are compared
+  // before the first one is opened.
+  const std::string base = orEmptyString(ssg_path) + orEmptyString(experiment_name);
+  std::vector<NamedPath> inputs = {{"state space file", base + ".arm"},
+                                   {"performance variable file", base + ".var"},
+                                   {"PV type file", base + ".pvtype"},
+                                   {"deterministic marker file", base + ".det"},
+                                   {"global variable file", base + ".parm"}};
+  if (!comment_filename.empty()) inputs.push_back({"comment file", comment_filename});
+  std::vector<NamedPath> outputs;
+  if (output_enabled) outputs.push_back({"results file", output_filename});
+  if (csv_wanted) outputs.push_back({"comma-separated results file", csv_filename});
+  if (debug_enabled) outputs.push_back({"debug file", debug_filename});
+  if (state_prob_enabled) outputs.push_back({"state occupancy file", state_prob_filename});
+  if (export_filename != nullptr) outputs.push_back({"export file", export_filename});
+  for (const std::string& plot :
+       plotFilePaths(*state_level, *this, STEADY_STATE_REWARD, -1.0, -1.0)) {
+    outputs.push_back({"plot file", plot});
+  }
+  refuseClashingPaths(inputs, outputs);
+
+  // From here on the staged outputs of this run are renamed together at its
+  // normal end, and removed if it is interrupted.
+  installOutputSignalCleanup();
+  holdStagedCommits();
+  outputs_pending = true;
   if (debug_enabled) debug_file = openForWriting(debug_filename, "can't open debug file");
   if (output_enabled) {
     output_file = openForWriting(output_filename, "can't open output file");
-    csv_file = openForWriting(csv_filename, "can't open csv file");
+    csv_file = nullptr;
+    if (csv_wanted) {
+      csv_file = openStagedOutput(csv_filename);
+      if (csv_file == nullptr) fatal_error(stdout, "can't open csv file");
+    }
   } else {
     output_file = stdout;
     csv_file = nullptr;
   }
   if (export_filename != nullptr) {
-    export_file = openForWriting(export_filename, "can't open export file");
+    export_file = openStagedOutput(export_filename);
+    if (export_file == nullptr) fatal_error(stdout, "can't open export file");
   }
   initializeDatabaseData();
 }
@@ -155,6 +210,36 @@ void BaseStateLevelSolver::initializeDatabaseData() {
   SolverDBInfo_Init(db_info);
 }
 
+void BaseStateLevelSolver::closeOutputs(bool complete) {
+  outputs_pending = false;
+  if (!complete) {
+    discardStagedOutputs();
+    csv_file = nullptr;
+    state_prob_file = nullptr;
+    export_file = nullptr;
+  } else {
+    // Every staged file is checked before the results say "Finished:", and
+    // renamed only after the results file closed without error.
+    FILE* csv = csv_file;
+    csv_file = nullptr;
+    if (csv != nullptr) finishStagedOutput(csv);
+    FILE* occupancy = state_prob_file;
+    state_prob_file = nullptr;
+    if (occupancy != nullptr) finishStagedOutput(occupancy);
+    FILE* exported = export_file;
+    export_file = nullptr;
+    if (exported != nullptr) finishStagedOutput(exported);
+  }
+  if (output_file != nullptr) fprintf(output_file, "Finished: %s\n", getAsciiTime());
+  FILE* results = output_file;
+  output_file = nullptr;
+  closeCheckedOutput(results, output_enabled ? orEmptyString(output_filename) : "standard output");
+  FILE* debug = debug_file;
+  debug_file = nullptr;
+  if (debug_enabled) closeCheckedOutput(debug, orEmptyString(debug_filename));
+  if (complete) commitStagedOutputs();
+}
+
 BaseStateLevelSolver::~BaseStateLevelSolver() {
   // Only a solver that was initialized has a run to close.
   if (output_file != nullptr) fprintf(output_file, "Finished: %s\n", getAsciiTime());
@@ -165,12 +250,10 @@ BaseStateLevelSolver::~BaseStateLevelSolver() {
   }
   free(db_info);
   if (debug_enabled && debug_file != nullptr) fclose(debug_file);
-  if (output_enabled) {
-    if (output_file != nullptr) fclose(output_file);
-    if (csv_file != nullptr) fclose(csv_file);
-  }
-  if (state_prob_enabled && state_prob_file != nullptr) fclose(state_prob_file);
-  if (export_file != nullptr) fclose(export_file);
+  if (output_enabled && output_file != nullptr) fclose(output_file);
+  // Without closeOutputs the run did not reach its normal end: its staged
+  // outputs never replace the previous files.
+  if (outputs_pending) discardStagedOutputs();
 }
 
 void BaseStateLevelSolver::ShowCommonCmdLineOptions(const char* /*name*/) {

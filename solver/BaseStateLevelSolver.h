@@ -21,6 +21,11 @@ class BaseStateLevelSolver {
   // How the solve ended; AbsorbingState (no results) ends the program with status 1.
   virtual IterationOutcome solve() = 0;
   virtual void initialize();
+  // The normal end of a run: checks and closes every output, writing
+  // "Finished:" to the results; `complete` renames the staged outputs
+  // (CSV, occupancy, plot files) to their final names, otherwise they are
+  // removed. A failed write ends the run through fatal_error.
+  void closeOutputs(bool complete);
   virtual void ShowCmdLineOptions() = 0;
 
   void ShowCommonCmdLineOptions(const char* name);
@@ -67,4 +72,8 @@ class BaseStateLevelSolver {
  protected:
   // The derived class's line of the usage text, after the common lines.
   const char* method_usage = nullptr;
+
+ private:
+  // Between initialize and closeOutputs: staged outputs wait for the end.
+  bool outputs_pending = false;
 };

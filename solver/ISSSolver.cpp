@@ -13,7 +13,10 @@
 #include "report/ReportHelpers.h"
 #include "report/SolverDBInfo.h"
 #include "report/RunProgress.h"
+#include "report/StagedOutput.h"
+#include "runctl/OptionScan.h"
 #include "solver/IterationOptions.h"
+#include "solver/PortPow.h"
 
 namespace {
 
@@ -71,7 +74,7 @@ void ISSSolver::initialize() {
   one_minus_weight = 1 - weight;
   DisplayBanners();
   if (state_prob_enabled) {
-    state_prob_file = fopen(state_prob_filename, "w");
+    state_prob_file = openStagedOutput(state_prob_filename);
     if (state_prob_file == nullptr) fatal_error(stdout, "can't open state occupancy file");
   } else {
     state_prob_file = nullptr;

@@ -33,11 +33,13 @@ void FlatStateLevel::loadMatrix() {
   start_state = static_cast<int>(static_cast<unsigned>(initial) - 1u);
   state_count = n;
   if (n == 1) fail_one_state();
-  if (n < 1) fail_corrupt_arm_file();
+  if (n < 1) arm.fail("a number of states of at least 2");
 
   // A count that the file cannot hold is found out when its rows run out;
   // until then only as many lines are allocated as could be there.
   const int line_capacity = rowsThatFit(arm.fileSize(), n);
+  require_plausible_allocation(static_cast<double>(line_capacity) *
+                               (sizeof(double*) + sizeof(int*) + sizeof(int)));
   rates = std::make_unique_for_overwrite<double*[]>(line_capacity);
   minor_index = std::make_unique_for_overwrite<int*[]>(line_capacity);
   major_size = std::make_unique_for_overwrite<int[]>(line_capacity);
@@ -62,14 +64,14 @@ void FlatStateLevel::loadMatrix() {
   };
 
   for (int i = 0; i < n; ++i) {
-    if (i == line_capacity) fail_corrupt_arm_file();
+    if (i == line_capacity) arm.fail("another row");
     arm.readRowNumber(i + 1);
     const std::size_t line_start = scratch_rates.size();
     for (;;) {
       const int column = arm.readColumn(n);
       if (column == 0) break;
       scratch_minor.push_back(column - 1);
-      scratch_rates.push_back(arm.readRate());
+      scratch_rates.push_back(arm.readRate(column - 1 == i));
     }
     const std::size_t line_size = scratch_rates.size() - line_start;
     if (line_size > static_cast<std::size_t>(INT_MAX)) fail_corrupt_arm_file();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <type_traits>
+#include <string>
 #include <vector>
 
 // What an edge traversal fills: one matrix entry (from-state `row`, to-state
@@ -176,4 +177,7 @@ class BaseStateLevel {
   std::vector<int> num_times;
   std::vector<std::unique_ptr<double[]>> start_times;
   std::vector<std::unique_ptr<double[]>> stop_times;
+  // After readPVTypeFile returned false: one line saying where in the file
+  // it stopped and what was expected there.
+  std::string pv_type_failure;
 };

@@ -75,15 +75,15 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
       const int minor = to_rows ? column - 1 : r;
       const int fill = new_major_size[line];
       // A file that changed since it was counted must not write past a line.
-      if (fill == major_size[line]) fail_corrupt_arm_file();
-      rates[line][fill] = arm.readRate();
+      if (fill == major_size[line]) arm.fail("the entries the file held when it was first read");
+      rates[line][fill] = arm.readRate(column - 1 == r);
       minor_index[line][fill] = minor;
       new_major_size[line] = fill + 1;
     }
   }
   // Nor may it leave entries of a line unread.
   for (int i = 0; i < n; ++i) {
-    if (new_major_size[i] != major_size[i]) fail_corrupt_arm_file();
+    if (new_major_size[i] != major_size[i]) arm.fail("the entries the file held when it was first read");
   }
   orientation = new_orientation;
 }

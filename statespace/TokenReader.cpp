@@ -1,25 +1,38 @@
 #include "statespace/TokenReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 TokenReader::~TokenReader() { close(); }
 
 bool TokenReader::open(const char* path) {
   close();
+  not_regular = false;
+  read_failed = false;
+  // Checked before opening: opening a pipe would block, and a device or a
+  // directory never ends the way a file does.
+  struct stat info;
+  if (stat(path, &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) {
+    not_regular = true;
+    return false;
+  }
   file = std::fopen(path, "r");
   if (file == nullptr) return false;
-  std::error_code error;
-  file_size = -1;
-  if (std::filesystem::is_regular_file(path, error)) {
-    const auto size = std::filesystem::file_size(path, error);
-    if (!error) file_size = static_cast<long long>(size);
-  }
-  if (!buffer) {
-    capacity = kBlockSize;
+  path_ = path;
+  file_size = static_cast<long long>(info.st_size);
+  buffer_offset = 0;
+  // A small file needs no full block: one more byte than it holds lets the
+  // first read see its end (a file that grows meanwhile still reads whole).
+  const std::size_t wanted =
+      std::min<std::size_t>(kBlockSize, static_cast<std::size_t>(info.st_size) + 1);
+  if (!buffer || capacity < wanted) {
+    capacity = wanted;
     buffer = std::make_unique_for_overwrite<char[]>(capacity + 1);
   }
   pos = end = buffer.get();
@@ -34,6 +47,7 @@ void TokenReader::close() {
   file_size = -1;
   pos = end = &sentinel;
   eof = true;
+  hit_end = false;
 }
 
 bool TokenReader::refill() {
@@ -48,11 +62,17 @@ bool TokenReader::refill() {
   } else if (pos != buffer.get()) {
     std::memmove(buffer.get(), pos, kept);
   }
+  buffer_offset += pos - buffer.get();
   const std::size_t got = std::fread(buffer.get() + kept, 1, capacity - kept, file);
   pos = buffer.get();
   end = pos + kept + got;
   *end = '\0';
-  if (got == 0) eof = true;
+  if (got == 0) {
+    eof = true;
+    // An error is not the end of the file: the caller must not take what
+    // was read so far as the whole of it.
+    if (std::ferror(file) != 0) read_failed = true;
+  }
   return got != 0;
 }
 
@@ -66,6 +86,49 @@ bool TokenReader::readToken(std::string& token) {
     pos = const_cast<char*>(p);
     if (p != end || !refill()) return true;
   }
+}
+
+std::string TokenReader::describePosition(const char* expected) {
+  std::string where = "  in " + path_;
+  if (file == nullptr || buffer == nullptr) return where + ": expected " + expected + "\n";
+  // The token around the present position: back to its start within the
+  // buffer, then on to the next white space.
+  const char* first = hit_end ? end : pos;
+  while (first > buffer.get() && first != end && !isSpace(first[-1])) --first;
+  if (!hit_end && first == end && pos != buffer.get() && !isSpace(pos[-1])) {
+    // Just after the last token of the file: that token is the one meant.
+    first = pos;
+    while (first > buffer.get() && !isSpace(first[-1])) --first;
+  }
+  const char* last = first;
+  while (last != end && !isSpace(*last) && last - first < 40) ++last;
+  const long long offset = buffer_offset + (first - buffer.get());
+  long long line = 1;
+  if (std::FILE* again = std::fopen(path_.c_str(), "r")) {
+    char block[1 << 16];
+    for (long long left = offset; left > 0;) {
+      const std::size_t want =
+          static_cast<std::size_t>(left < static_cast<long long>(sizeof block) ? left : sizeof block);
+      const std::size_t got = std::fread(block, 1, want, again);
+      if (got == 0) break;
+      line += std::count(block, block + got, '\n');
+      left -= static_cast<long long>(got);
+    }
+    std::fclose(again);
+  }
+  std::string token;
+  if (first == end || hit_end) {
+    token = read_failed ? "a read error" : "the end of the file";
+  } else {
+    token = "\"";
+    for (const char* c = first; c != last; ++c) {
+      const unsigned char u = static_cast<unsigned char>(*c);
+      token += (u < 0x20 || u == 0x7f) ? '?' : *c;
+    }
+    token += "\"";
+  }
+  return where + ", line " + std::to_string(line) + ", at " + token + ": expected " + expected +
+         "\n";
 }
 
 const char* TokenReader::scanDouble(const char* p) {

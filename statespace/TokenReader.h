@@ -22,8 +22,18 @@ class TokenReader {
   TokenReader& operator=(const TokenReader&) = delete;
   ~TokenReader();
 
-  // False when the file cannot be opened for reading.
+  // False when the file cannot be opened for reading or is not a regular
+  // file (a directory, a pipe, a device): only a regular file has an end.
   bool open(const char* path);
+  // After a failed open: true when the path exists but is not a regular file.
+  bool notRegularFile() const { return not_regular; }
+  // True once reading the file failed (an I/O error), as opposed to its end.
+  bool readFailed() const { return read_failed; }
+
+  // One line for a message that says where reading stopped: the file, the
+  // line number and the token at the present position, and `expected`.
+  // Lines are counted only here, never while reading.
+  std::string describePosition(const char* expected);
   void close();
 
   // Size in bytes when the file is a regular file, otherwise -1.
@@ -99,7 +109,10 @@ class TokenReader {
     for (;;) {
       while (isSpace(*pos)) ++pos;
       if (pos != end) return true;
-      if (!refill()) return false;
+      if (!refill()) {
+        hit_end = true;
+        return false;
+      }
     }
   }
 
@@ -117,7 +130,12 @@ class TokenReader {
   bool refill();
 
   std::FILE* file = nullptr;
+  std::string path_;
   long long file_size = -1;  // taken when the file is opened
+  long long buffer_offset = 0;  // file offset of the buffer's first byte
+  bool not_regular = false;
+  bool read_failed = false;
+  bool hit_end = false;  // a read found nothing but white space left
   std::unique_ptr<char[]> buffer;
   std::size_t capacity = 0;  // bytes of data the buffer can hold
   // Unread data lies in [pos, end); *end is always a NUL sentinel, which no

@@ -236,10 +236,10 @@ TEST_F(CommandLineTest, ReducibleChainIsRefused) {
   const std::string results = readFile(at("results.txt"));
   EXPECT_TRUE(contains(results, "Matrix diagonalization off.\n\n" + message + "Finished: "));
   EXPECT_FALSE(contains(results, "Solution"));
-  EXPECT_EQ(readFile(at("occ.txt")), "");
-  const nlohmann::json doc = nlohmann::json::parse(readFile(at("run.json")));
-  EXPECT_EQ(doc["outcome"], "reducible");
-  EXPECT_TRUE(doc["variables"].empty());
+  // A refused chain has no results: its staged outputs, the export among
+  // them, never reach their final names.
+  EXPECT_FALSE(std::filesystem::exists(at("occ.txt")));
+  EXPECT_FALSE(std::filesystem::exists(at("run.json")));
 
   // Twelve pairs: ten sizes are listed, the rest summed up.
   std::string arm = "1 24\n";

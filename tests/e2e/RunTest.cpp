@@ -215,13 +215,17 @@ TEST_F(RunTest, CorruptStateSpaceEndsTheRunOnStandardError) {
   const ProgramResult r = run(requiredOptions() + std::vector<std::string>{"-o", "results.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error reading state space file (.arm file) possibly due to corruption.\n");
+  EXPECT_EQ(r.err,
+            "Error reading state space file (.arm file) possibly due to corruption.\n"
+            "  in ssg/three.arm, line 2, at \"x\": expected a finite rate that is not negative\n");
   EXPECT_FALSE(fileExists(at("results.txt")));
 }
 
 TEST_F(RunTest, AbsorbingStateEndsWithStatusOneAfterClosingTheRun) {
   // State 3 has no outgoing transition.
   writeFile(ssg("three.arm"), "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 0\n");
+  writeFile(at("occ.txt"), "previous run\n");
+  writeFile(at("results.csv"), "previous run\n");
   const ProgramResult r = run(requiredOptions() + std::vector<std::string>{
                                   "-o", "results.txt", "-O", "occ.txt"});
   EXPECT_EQ(r.status, 1);
@@ -231,7 +235,9 @@ TEST_F(RunTest, AbsorbingStateEndsWithStatusOneAfterClosingTheRun) {
             std::string::npos);
   EXPECT_EQ(results.find("Solution"), std::string::npos);
   EXPECT_EQ(results.find("Performance variable"), std::string::npos);
-  EXPECT_EQ(readFile(at("occ.txt")), "");
+  // Without results the previous state-occupancy and CSV files stay.
+  EXPECT_EQ(readFile(at("occ.txt")), "previous run\n");
+  EXPECT_EQ(readFile(at("results.csv")), "previous run\n");
 }
 
 TEST_F(RunTest, FileThatCannotBeWrittenIsFatal) {

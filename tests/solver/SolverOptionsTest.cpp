@@ -94,6 +94,9 @@ TEST(SolverOptionsTest, CommaSeparatedNameNeverEqualsTheResultsName) {
       {"a.txt.b.txt", "a.csv"},            // the first ".txt" counts
       {"results", "results.csv"},
       {"results.csv", "results.csv.csv"},
+      // Only the file's own name counts, never a directory above it.
+      {"out.txt.d/results.txt", "out.txt.d/results.csv"},
+      {"runs.txt/results", "runs.txt/results.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);

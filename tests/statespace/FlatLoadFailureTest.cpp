@@ -36,6 +36,9 @@ struct BadFileCase {
   To to;
   const char* text;  // "@" stands for the .arm path
   bool det = false;
+  // The line saying where, "@" for the file's path; null: only its shape is
+  // checked (every corruption and missing-row end has one).
+  const char* where = nullptr;
 };
 
 const BadFileCase kCases[] = {
@@ -48,16 +51,27 @@ const BadFileCase kCases[] = {
     {"negative state count", "1 -4\n1 0\n", "", nullptr, To::Err, kArmCorrupt},
     {"empty file", "", "", nullptr, To::Err, kArmCorrupt},
     {"header not numbers", "one 3\n", "", nullptr, To::Err, kArmCorrupt},
-    {"row 3 absent", "1 4\n1 0\n2 0\n4 0\n3 0\n", "", nullptr, To::Out, kMissingRow},
+    {"row 3 absent", "1 4\n1 0\n2 0\n4 0\n3 0\n", "", nullptr, To::Out, kMissingRow, false,
+     "  in @.arm, line 4, at \"4\": expected row number 3\n"},
     {"rows out of order", "1 2\n2 0\n1 0\n", "", nullptr, To::Out, kMissingRow},
     {"row number overflows", "1 2\n99999999999 0\n2 0\n", "", nullptr, To::Err, kArmCorrupt},
     {"ends before the last closing 0", "1 2\n1 2 1.0 0\n2 1 1.0", "", nullptr, To::Err,
      kArmCorrupt},
-    {"ends inside an entry", "1 2\n1 2", "", nullptr, To::Err, kArmCorrupt},
-    {"rate not a number", "1 2\n1 2 x 0\n2 0\n", "", nullptr, To::Err, kArmCorrupt},
+    {"ends inside an entry", "1 2\n1 2", "", nullptr, To::Err, kArmCorrupt, false,
+     "  in @.arm, line 2, at the end of the file: expected a finite rate that is not negative\n"},
+    {"rate not a number", "1 2\n1 2 x 0\n2 0\n", "", nullptr, To::Err, kArmCorrupt, false,
+     "  in @.arm, line 2, at \"x\": expected a finite rate that is not negative\n"},
+    {"negative rate off the diagonal", "1 2\n1 2 -1.0 0\n2 1 1.0 0\n", "", nullptr, To::Err,
+     kArmCorrupt, false,
+     "  in @.arm, line 2, at \"-1.0\": expected a finite rate that is not negative\n"},
+    {"rate overflows", "1 2\n1 2 1.0 0\n2 1 1e999 0\n", "", nullptr, To::Err, kArmCorrupt,
+     false, "  in @.arm, line 3, at \"1e999\": expected a finite rate that is not negative\n"},
+    {"infinite rate on the diagonal", "1 2\n1 1 -1e400 2 1.0 0\n2 1 1.0 0\n", "", nullptr,
+     To::Err, kArmCorrupt, false, "  in @.arm, line 2, at \"-1e400\": expected a finite rate\n"},
     {"exponent without digits", "1 2\n1 2 1e 0\n2 0\n", "", nullptr, To::Err, kArmCorrupt},
     {"column glued to text", "1 2\n1 2x 1.0 0\n2 0\n", "", nullptr, To::Err, kArmCorrupt},
-    {"column above n", "1 2\n1 3 1.0 0\n2 0\n", "", nullptr, To::Err, kArmCorrupt},
+    {"column above n", "1 2\n1 3 1.0 0\n2 0\n", "", nullptr, To::Err, kArmCorrupt, false,
+     "  in @.arm, line 2, at \"3\": expected a column number from 1 to 2, or 0 to end the row\n"},
     {"negative column", "1 2\n1 -1 1.0 0\n2 0\n", "", nullptr, To::Err, kArmCorrupt},
     {"more states than the file holds", "1 2000000000\n1 0\n2 0\n", "", nullptr, To::Err,
      kArmCorrupt},
@@ -68,7 +82,19 @@ const BadFileCase kCases[] = {
     {"first state above n", kThreeStateArm, "A 4 1 1\n", nullptr, To::Err, kVarCorrupt},
     {"first state 0", kThreeStateArm, "A 0 1 1\n", nullptr, To::Err, kVarCorrupt},
     {"first state negative", kThreeStateArm, "A -1 1 1\n", nullptr, To::Err, kVarCorrupt},
-    {"later state above n", kThreeStateArm, "A 1 1 1 9 1 1\n", nullptr, To::Err, kVarCorrupt},
+    {"later state above n", kThreeStateArm, "A 1 1 1 9 1 1\n", nullptr, To::Err, kVarCorrupt,
+     false, "  in @.var, line 1, at \"9\": expected a state number from 1 to 3\n"},
+    {"reward sum overflows", kThreeStateArm, "A\n1 1e308\n 1e308\n", nullptr, To::Err,
+     kVarCorrupt, false, "  in @.var, line 3, at \"1e308\": expected rewards whose sum is finite\n"},
+    // Names become plot file names in the solver directory.
+    {"name leaves the solver directory", kThreeStateArm, "a/../../escaped\n1 0 1\n", nullptr,
+     To::Err, kVarCorrupt, false,
+     "  the performance variable name \"a/../../escaped\" contains '/'\n"},
+    {"name with a control character", kThreeStateArm, "A\x01" "B\n1 0 1\n", nullptr, To::Err,
+     kVarCorrupt, false,
+     "  the performance variable name \"A\x01" "B\" contains a control character\n"},
+    {"name given twice", kThreeStateArm, "busy idle busy\n1 0 1 0 1 0 1\n", nullptr, To::Err,
+     kVarCorrupt, false, "  the performance variable name \"busy\" is given more than once\n"},
     {"later state overflows", kThreeStateArm, "A 1 1 1 4294967298 1 1\n", nullptr, To::Err,
      kVarCorrupt},
     {"switch: file removed", kThreeStateArm, "", "", To::Err, kArmCorrupt},
@@ -111,6 +137,17 @@ TEST(FlatLoadFailure, EachBadFileEndsTheRunWithItsMessage) {
       level.getColumn(0, column);
     });
     expectRunEnd(outcome, c.to, withPath(c.text, dir.file("model.arm")));
+    const std::string text = c.text;
+    const bool file_absent = (text == kVarCorrupt && c.var == nullptr) ||
+                             (c.arm_after_load != nullptr && *c.arm_after_load == '\0');
+    if ((text == kArmCorrupt || text == kVarCorrupt || text == kMissingRow) && !file_absent &&
+        c.where == nullptr) {
+      EXPECT_EQ(outcome.where.rfind("  in " + base + ".", 0), 0u) << outcome.where;
+      EXPECT_EQ(outcome.where.find('\n'), outcome.where.size() - 1) << outcome.where;
+    }
+    if (c.where != nullptr) {
+      EXPECT_EQ(outcome.where, withPath(c.where, base));
+    }
     // A bad re-read ends the run only after a load that went through.
     EXPECT_EQ(loaded, c.arm_after_load != nullptr);
   }

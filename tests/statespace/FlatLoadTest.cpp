@@ -79,20 +79,21 @@ TEST(FlatLoad, OnlyTheFirstColumnRequestRereadsTheFile) {
 }
 
 TEST(FlatLoad, EntriesAreStoredAsWrittenAndTransposeStably) {
-  // Diagonal and zero-rate entries, repeated and unsorted columns, more
-  // entries than states, an empty row, signs and exponents; the initial
+  // Diagonal entries (negative, as a stored generator diagonal is) and
+  // zero-rate entries, repeated and unsorted columns, more entries than
+  // states, an empty row, signs and exponents; the initial
   // state 0 is stored as -1 unchecked, and tokens after the last record are
   // never read.
   const char* arm =
       "0 +3\n"
-      "1 3 1e0 1 .5 3 2.5 3 0 2 -1.5E-1 0\n"
+      "1 3 1e0 1 -.5 3 2.5 3 0 2 +1.5E-1 0\n"
       "2 0\n"
       "+3 1 4. 0\n"
       "junk that is never read";
   TempDir dir;
   auto level = load(dir, {arm, "", ""});
   EXPECT_EQ(level->getInitialState(), -1);
-  const Lines rows = {{{2, 1.0}, {0, 0.5}, {2, 2.5}, {2, 0.0}, {1, -0.15}}, {}, {{0, 4.0}}};
+  const Lines rows = {{{2, 1.0}, {0, -0.5}, {2, 2.5}, {2, 0.0}, {1, 0.15}}, {}, {{0, 4.0}}};
   EXPECT_EQ(storedLines(*level), rows);
 
   BaseStateLevel::EdgeBaseContainer* column = nullptr;
@@ -100,7 +101,7 @@ TEST(FlatLoad, EntriesAreStoredAsWrittenAndTransposeStably) {
   level->getColumn(1, column);
   // Columns list rows in ascending order; one row's entries for the same
   // column keep their file order.
-  const Lines columns = {{{0, 0.5}, {2, 4.0}}, {{0, -0.15}}, {{0, 1.0}, {0, 2.5}, {0, 0.0}}};
+  const Lines columns = {{{0, -0.5}, {2, 4.0}}, {{0, 0.15}}, {{0, 1.0}, {0, 2.5}, {0, 0.0}}};
   EXPECT_EQ(storedLines(*level), columns);
   BaseStateLevel::EdgeBaseContainer* row = nullptr;
   level->allocateRowContainer(row);

@@ -45,19 +45,15 @@ const PVTypeCase kCases[] = {
      "Error reading @.\nFile contains the wrong number of PV variables.\n"
      "Expected 2 but file contains 3\n",
      {}, {}, {}},
-    // Counts read as their leading number, clamped to int's range; no
-    // number at all reads as 0.
-    {"number of PVs beyond int", "Version:1\nNumPV:99999999999\n", false,
-     "Error reading @.\nFile contains the wrong number of PV variables.\n"
-     "Expected 2 but file contains 2147483647\n",
+    // A count or type must be a whole number that fits an int and nothing
+    // else: anything less consistent refuses the file.
+    {"number of PVs beyond int", "Version:1\nNumPV:99999999999\n", false, "Error reading @.\n",
      {}, {}, {}},
-    {"number of PVs not a number", "Version:1\nNumPV:two\n", false,
-     "Error reading @.\nFile contains the wrong number of PV variables.\n"
-     "Expected 2 but file contains 0\n",
-     {}, {}, {}},
-    {"type and count with trailing text",
-     kHeader + "Name:A\nType:-7 kind\nNumTimes:1x\nStart:7\nStop:8\nName:B\nType:x\nNumTimes:\n",
-     true, "", {-7, 0}, {{7}, {}}, {{8}, {}}},
+    {"number of PVs not a number", "Version:1\nNumPV:two\n", false, "Error reading @.\n", {}, {},
+     {}},
+    {"type with trailing text",
+     kHeader + "Name:A\nType:-7 kind\nNumTimes:1\nStart:7\nStop:8\n", false,
+     "Error reading @.\n", {}, {}, {}},
     {"blank before a name", kHeader + "Name: A\n", false,
      "Error reading @\n. Expected PV named A but found PV named  A\n", {}, {}, {}},
     {"second name differs", kHeader + kPVA + "Name:b\nType:1\nNumTimes:0\n", false,

@@ -25,7 +25,10 @@ RunEndOutcome catchRunEnd(const std::function<void()>& body) {
   } catch (const RunEnd& end) {
     outcome.ended = true;
     outcome.stream = end.stream;
-    outcome.text = end.text;
+    // A location line starts with two spaces; no message line does.
+    const std::size_t cut = end.text.find("\n  ");
+    outcome.text = cut == std::string::npos ? end.text : end.text.substr(0, cut + 1);
+    outcome.where = cut == std::string::npos ? end.detail : end.text.substr(cut + 1);
     outcome.status = end.status;
   } catch (...) {
     testing::internal::GetCapturedStdout();

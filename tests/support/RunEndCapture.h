@@ -16,7 +16,8 @@ namespace testsupport {
 struct RunEndOutcome {
   bool ended = false;  // a RunEnd was thrown
   std::FILE* stream = nullptr;
-  std::string text;
+  std::string text;   // the message itself
+  std::string where;  // the line(s) saying where in the file, if any
   int status = -1;
   std::string out;
   std::string err;

@@ -1,0 +1,56 @@
+#include "runctl/RunSequence.h"
+
+#include <new>
+#include <unistd.h>
+
+#include "report/RunProgress.h"
+#include "runctl/CommandLineCheck.h"
+#include "runctl/RunEnd.h"
+#include "solver/BaseStateLevelSolver.h"
+#include "statespace/BaseStateLevel.h"
+
+namespace {
+
+int run(int argc, char** argv, RunObjects& objects) {
+  // Refuses a misread command line before the state space is loaded.
+  objects.check = new CommandLineCheck(argc, argv, stderr);
+  if (isatty(STDERR_FILENO) != 0) runProgress().showOn(stderr);
+  runProgress().enter(RunPhase::Loading);
+  objects.level = BaseStateLevel::createStateLevelObject(argc, argv);
+  runProgress().clear();
+  optind = 0;
+  objects.solver =
+      BaseStateLevelSolver::createStateLevelSolver(objects.level, argc, argv);
+  objects.solver->initialize();
+  if (objects.level == nullptr) return 0;
+  const IterationOutcome outcome = objects.solver->solve();
+  // A refused absorbing or reducible chain has no results: its temporary
+  // outputs are dropped, so the previous results stay as they were.
+  const bool complete = outcome != IterationOutcome::AbsorbingState &&
+                        outcome != IterationOutcome::ReducibleChain;
+  objects.solver->closeOutputs(complete);
+  delete objects.solver;
+  objects.solver = nullptr;
+  delete objects.level;
+  objects.level = nullptr;
+  delete objects.check;
+  objects.check = nullptr;
+  runProgress().finish();
+  return complete ? 0 : 1;
+}
+
+}  // namespace
+
+int runSequence(int argc, char** argv, RunObjects& objects) {
+  // Failures that the library reports by the standard exceptions get their texts here.
+  try {
+    return run(argc, argv, objects);
+  } catch (const std::bad_alloc&) {
+    throw RunEnd(stderr,
+                 "The solver's memory requirement is more than the available RAM.\n"
+                 "Either reduce the size of the state space or install more RAM.\n",
+                 1);
+  } catch (const AccessException&) {
+    throw RunEnd(stderr, "This solver cannot be used along with the specified state space.\n", 1);
+  }
+}
