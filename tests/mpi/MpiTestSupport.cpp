@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -131,8 +132,13 @@ ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::s
   TempDir capture;
   const std::string out_path = capture.file("stdout");
   const std::string err_path = capture.file("stderr");
-  std::vector<std::string> words{"/usr/bin/timeout", "120", TARVEX_MPIEXEC, "-n",
-                                 std::to_string(ranks), TARVEX_ISS_MPI_PATH};
+  // The limit only turns a hang into a failure; it is far above any real run
+  // so that a loaded machine (parallel builds, several test runs at once,
+  // sanitized ranks) never ends a slow but sound run. SIGKILL follows if
+  // mpirun does not end on SIGTERM.
+  std::vector<std::string> words{"/usr/bin/timeout", "-k", "10", std::to_string(kMpiRunLimit),
+                                 TARVEX_MPIEXEC, "-n", std::to_string(ranks),
+                                 TARVEX_ISS_MPI_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -144,11 +150,19 @@ ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::s
   asan += "detect_leaks=0";
   // The environment is built before the fork: tests run several at once,
   // and the child of a threaded process may only exec.
+  // Several jobs run at once on few cores: mpirun counts only its own job
+  // against the cores, so it must be allowed more ranks than free slots, and
+  // a rank waiting for another gives up the core instead of spinning on it.
   std::vector<std::string> settings{asan, "OMPI_ALLOW_RUN_AS_ROOT=1",
-                                    "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1"};
+                                    "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1",
+                                    "OMPI_MCA_rmaps_base_oversubscribe=1",
+                                    "OMPI_MCA_mpi_yield_when_idle=1"};
   std::vector<char*> envp;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) envp.push_back(*e);
+    const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& s) {
+      return std::strncmp(*e, s.c_str(), s.find('=') + 1) == 0;
+    });
+    if (!replaced) envp.push_back(*e);
   }
   for (std::string& setting : settings) envp.push_back(setting.data());
   envp.push_back(nullptr);
@@ -156,20 +170,34 @@ ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::s
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    // mpirun forwards standard input to rank 0; the solver reads none, and
+    // several jobs must not share the test's input (a terminal would stop
+    // a background job that reads it).
+    const int in_fd = open("/dev/null", O_RDONLY);
     const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out_fd < 0 || err_fd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+    dup2(in_fd, STDIN_FILENO);
     dup2(out_fd, STDOUT_FILENO);
     dup2(err_fd, STDERR_FILENO);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("waitpid failed");
+  pid_t waited;
+  do {
+    waited = waitpid(pid, &wstatus, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited != pid) throw std::runtime_error("waitpid failed");
   ProgramResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   result.out = readFile(out_path);
   result.err = readFile(err_path);
+  // timeout's own status: say so, or a hang reads as a wrong status.
+  if (result.status == 124) {
+    result.err += "\n[mpirun did not end within " + std::to_string(kMpiRunLimit) +
+                  " seconds and was killed]\n";
+  }
   return result;
 }
 

@@ -38,8 +38,12 @@ TestChain tandemQueue(int b1, int b2, double lambda, double mu1, double mu2);
 // π with πQ = 0, Σπ = 1, by Gaussian elimination with partial pivoting.
 std::vector<double> denseSteadyState(const TestChain& chain);
 
-// tarvex-iss-mpi under mpirun with `ranks` processes, in `cwd`, killed after
-// two minutes so that a hang fails the test instead of blocking it.
+// Seconds after which runMpi kills mpirun.
+inline constexpr int kMpiRunLimit = 600;
+
+// tarvex-iss-mpi under mpirun with `ranks` processes, in `cwd`, with no
+// standard input, killed after kMpiRunLimit seconds so that a hang fails the
+// test instead of blocking it.
 testsupport::ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::string>& args);
 
 // The points of a plot file.
