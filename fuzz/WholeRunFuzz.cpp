@@ -9,6 +9,7 @@
 #include "FuzzSupport.h"
 #include "report/StagedOutput.h"
 #include "runctl/RunEnd.h"
+#include "runctl/CommandLineCheck.h"
 #include "runctl/RunSequence.h"
 #include "solver/BaseStateLevelSolver.h"
 #include "statespace/BaseStateLevel.h"
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   delete objects.solver;
   delete objects.level;
+  delete objects.check;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().filename().string().find(".tmp") != std::string::npos) std::abort();
   }

@@ -21,7 +21,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_FUZZ=ON \
-  -DTARVEX_TESTS=OFF -DTARVEX_BENCH=OFF >/dev/null
+  -DTARVEX_TESTS=OFF -DTARVEX_BENCH=OFF -DTARVEX_PETSC=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(ArmLoadFuzz VarTypeFuzz OptionScanFuzz WholeRunFuzz TokenReaderFuzz)
