@@ -9,27 +9,9 @@
 #include "mpi/LoadRefusal.h"
 #include "mpi/RangeLines.h"
 #include "mpi/RunStop.h"
+#include "statespace/VarRecordState.h"
 
 namespace {
-
-// The state number of the first record, taken from the leading digits of
-// the token that ended the header (an optional sign first, as an unsigned
-// conversion would allow); 1 when there are no digits, and 0 (an invalid
-// state) when the number cannot be a state.
-int firstRecordState(std::string_view token) {
-  const char* p = token.data();
-  const char* stop = p + token.size();
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
-  if (p == stop || !std::isdigit(static_cast<unsigned char>(*p))) return 1;
-  int value = 0;
-  const auto [ptr, ec] = std::from_chars(p, stop, value);
-  if (ec != std::errc() || negative) return 0;
-  return value;
-}
 
 struct Header {
   long long refusal = kLoadOk;

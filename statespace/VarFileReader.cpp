@@ -10,27 +10,10 @@
 #include "statespace/FlatStateLevel.h"
 #include "statespace/LoadFailure.h"
 #include "statespace/TokenReader.h"
+#include "statespace/VarRecordState.h"
 
 namespace {
 
-// The state number of the first ".var" record, taken from the leading
-// digits of the token that ended the header (an optional sign first, as an
-// unsigned conversion would allow); 1 when there are no digits, and 0 (an
-// invalid state) when the number cannot be a state.
-int firstRecordState(const std::string& token) {
-  const char* p = token.c_str();
-  const char* stop = p + token.size();
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
-  if (p == stop || !std::isdigit(static_cast<unsigned char>(*p))) return 1;
-  int value = 0;
-  const auto [ptr, ec] = std::from_chars(p, stop, value);
-  if (ec != std::errc() || negative) return 0;
-  return value;
-}
 
 // Why a PV name cannot be used, or null when it can. Names become parts of
 // plot file names in the solver directory, so they must stay one plain
@@ -46,6 +29,22 @@ const char* nameFault(const std::string& name) {
 }
 
 }  // namespace
+
+int firstRecordState(std::string_view token) {
+  const char* p = token.data();
+  const char* stop = p + token.size();
+  if (p == stop) return 1;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  if (p == stop || !std::isdigit(static_cast<unsigned char>(*p))) return 1;
+  int value = 0;
+  const auto [ptr, ec] = std::from_chars(p, stop, value);
+  if (ec != std::errc() || negative) return 0;
+  return value;
+}
 
 void FlatStateLevel::loadPVValues() {
   const std::string path = base_name + ".var";
