@@ -53,6 +53,8 @@ void TokenReader::close() {
 bool TokenReader::refill() {
   if (eof) return false;
   const std::size_t kept = static_cast<std::size_t>(end - pos);
+  // Taken before the bytes move: growing frees the block that `pos` points into.
+  buffer_offset += pos - buffer.get();
   if (kept == capacity) {
     // One token fills the whole buffer: make room for the rest of it.
     auto larger = std::make_unique_for_overwrite<char[]>(2 * capacity + 1);
@@ -62,7 +64,6 @@ bool TokenReader::refill() {
   } else if (pos != buffer.get()) {
     std::memmove(buffer.get(), pos, kept);
   }
-  buffer_offset += pos - buffer.get();
   const std::size_t got = std::fread(buffer.get() + kept, 1, capacity - kept, file);
   pos = buffer.get();
   end = pos + kept + got;

@@ -142,6 +142,24 @@ TEST(TokenReader, TokensLongerThanABlock) {
                  {{'i', true, 42}, {'d', true, 1.5}, {'s', true, 0, word}, {'i', true, 3}}});
 }
 
+// Growing the buffer for a long token must not lose the file position that
+// messages count lines from.
+TEST(TokenReader, PositionAfterATokenLongerThanABlock) {
+  TempDir dir;
+  const std::string zeros(TokenReader::kBlockSize * 3 / 2, '0');
+  testsupport::writeFile(dir.file("input"), "1\n" + zeros + "2\n3\nx\n");
+  TokenReader in;
+  ASSERT_TRUE(in.open(dir.file("input").c_str()));
+  int value = 0;
+  for (const int expected : {1, 2, 3}) {
+    ASSERT_TRUE(in.readInt(value));
+    EXPECT_EQ(value, expected);
+  }
+  EXPECT_FALSE(in.readInt(value));
+  EXPECT_EQ(in.describePosition("a number"),
+            "  in " + dir.file("input") + ", line 4, at \"x\": expected a number\n");
+}
+
 TEST(LineStorage, ChunksHoldWholeLinesAndAreReleasedFromTheBottom) {
   const int big = static_cast<int>(LineStorage::kChunkEntries);
   // A full chunk, a small line, a line larger than a chunk, two empty lines.
