@@ -115,7 +115,12 @@ std::vector<int> closedClassSizes(int n, const PredecessorLists& graph) {
 
 namespace {
 
-// The off-diagonal entries by their column. Storage in column orientation
+// Whether an entry is a transition of the chain: off the diagonal and with a
+// rate above 0. An entry of rate 0 joins no states; counting it would make
+// two closed classes look like one.
+bool isTransition(const EdgeBuffer& buf) { return buf.row != buf.col && buf.rate != 0; }
+
+// The transitions by their column. Storage in column orientation
 // delivers them column by column, so one pass usually places them; entries
 // out of column order are counted, then placed, in two more passes.
 // Instantiated for the flat state level's own (final) classes, where the
@@ -128,7 +133,7 @@ void collectPredecessors(Container* container, Iterator* iterator, int n, Predec
   bool in_order = true;
   container->begin(iterator, buf);
   while (!buf.end) {
-    if (buf.row != buf.col) {
+    if (isTransition(buf)) {
       if (buf.col < last) {
         in_order = false;
         break;
@@ -147,7 +152,7 @@ void collectPredecessors(Container* container, Iterator* iterator, int n, Predec
   g.offsets.assign(static_cast<std::size_t>(n) + 1, 0);
   container->begin(iterator, buf);
   while (!buf.end) {
-    if (buf.row != buf.col) ++g.offsets[buf.col + 1];
+    if (isTransition(buf)) ++g.offsets[buf.col + 1];
     iterator->next(buf);
   }
   for (int i = 0; i < n; ++i) g.offsets[i + 1] += g.offsets[i];
@@ -155,7 +160,7 @@ void collectPredecessors(Container* container, Iterator* iterator, int n, Predec
   std::vector<int> fill(g.offsets.begin(), g.offsets.end() - 1);
   container->begin(iterator, buf);
   while (!buf.end) {
-    if (buf.row != buf.col) g.predecessors[fill[buf.col]++] = buf.row;
+    if (isTransition(buf)) g.predecessors[fill[buf.col]++] = buf.row;
     iterator->next(buf);
   }
 }

@@ -241,6 +241,16 @@ TEST_F(CommandLineTest, ReducibleChainIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(at("occ.txt")));
   EXPECT_FALSE(std::filesystem::exists(at("run.json")));
 
+  // Entries of rate 0 between the pairs are no transitions: the classes stay
+  // two, whichever method would have solved the chain.
+  writeFile(at("ssg/pairs.arm"), "1 4\n1 2 1.0 3 0 0\n2 1 2.0 0\n3 4 1.0 0\n4 3 3.0 1 0.0 0\n");
+  for (const Words& method : {Words{}, Words{"-j"}}) {
+    SCOPED_TRACE(::testing::PrintToString(method));
+    const ProgramResult zero = run(required("pairs") + method + Words{"-o", "results.txt"});
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_EQ(zero.out, message);
+  }
+
   // Twelve pairs: ten sizes are listed, the rest summed up.
   std::string arm = "1 24\n";
   for (int i = 1; i < 24; i += 2) {

@@ -244,6 +244,21 @@ TEST_P(IterationEndTest, AbsorbingStateProducesNoResults) {
   }
 }
 
+// Two pairs that only entries of rate 0 join: two closed classes, whose
+// weights the uniform start would decide. The chain is refused, not solved.
+TEST_P(IterationEndTest, EntriesOfRateZeroJoinNoClasses) {
+  const Chain chain{"RateZeroBridge",
+                    4,
+                    {{0, 1, 1.0}, {0, 2, 0.0}, {1, 0, 2.0}, {2, 3, 1.0}, {3, 2, 3.0}, {3, 0, 0.0}},
+                    {}};
+  for (const Method& method : {kGaussSeidel, kDampedJacobi}) {
+    SCOPED_TRACE(method.name);
+    SolverRun run(chain, GetParam(), method);
+    EXPECT_EQ(run.ended, IterationOutcome::ReducibleChain);
+    EXPECT_EQ(run.results().find("Solution"), std::string::npos);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, IterationEndTest,
                          ::testing::Values(LevelKind::Flat, LevelKind::EntryList),
                          [](const auto& info) {
