@@ -51,6 +51,10 @@ Header readHeader(RangeLines& lines) {
                                 : line_offset + cursor.consumed(line.data());
     }
   }
+  if (lines.readFailed()) {
+    header.refusal = kArmCorrupt;
+    return header;
+  }
   header.initial = values[0];
   header.states = values[1];
   if (header.states == 1) {
@@ -86,7 +90,9 @@ ArmShare readArmShare(MPI_Comm comm, const std::string& path) {
   int opened = lines.open(path.c_str()) ? 1 : 0;
   Header header;
   if (rank == 0) {
-    header = opened ? readHeader(lines) : Header{kArmNotOpened};
+    header = opened                  ? readHeader(lines)
+             : lines.notRegularFile() ? Header{kNotRegularFile}
+                                      : Header{kArmNotOpened};
   }
   long long shared[5] = {header.refusal, header.initial, header.states, header.records_from,
                          header.file_size};
@@ -166,6 +172,8 @@ ArmShare readArmShare(MPI_Comm comm, const std::string& path) {
         }
       }
     }
+    // A read error cut the scan short: what it read is not the whole range.
+    if (scan.refusal == kLoadOk && lines.readFailed()) scan.refusal = kArmCorrupt;
   }
 
   // Walk the ranks' findings in file order, as the sequential reader would

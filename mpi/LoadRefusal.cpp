@@ -44,6 +44,9 @@ void writeRefusal(LoadRefusal refusal, const std::string& path) {
                    "needs every line to start with a record.\n",
                    path.c_str());
       break;
+    case kNotRegularFile:
+      std::fprintf(stderr, "ERROR: %s is not a regular file.\n", path.c_str());
+      break;
     case kLoadOk:
       break;
   }

@@ -15,6 +15,7 @@ enum LoadRefusal : int {
   kArmRecordSplit,  // a row record continues on the next line
   kVarCorrupt,
   kVarRecordSplit,  // a PV record continues on the next line
+  kNotRegularFile,  // a pipe, a directory or a device where a file belongs
 };
 
 // Ends the run on every rank with exit status 1; rank 0 writes the message

@@ -1,6 +1,7 @@
 #include "mpi/RangeLines.h"
 
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
@@ -13,15 +14,24 @@ RangeLines::~RangeLines() {
 }
 
 bool RangeLines::open(const char* path) {
+  struct stat info;
+  if (stat(path, &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) {
+    not_regular = true;
+    return false;
+  }
   file = std::fopen(path, "r");
   if (file == nullptr) return false;
-  if (fseeko(file, 0, SEEK_END) == 0) {
-    file_size = ftello(file);
-  } else {
+  file_size = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+  if (file_size <= 0) {
+    // Not seekable, or a file (as under /proc) that tells size 0 whatever
+    // it holds: read it through to learn its size.
     file_size = 0;
+    std::rewind(file);
     char scratch[4096];
     std::size_t got;
     while ((got = std::fread(scratch, 1, sizeof scratch, file)) > 0) file_size += static_cast<long long>(got);
+    if (std::ferror(file) != 0) read_failed = true;
   }
   capacity = kBlockSize;
   buffer = std::make_unique_for_overwrite<char[]>(capacity + 1);
@@ -66,7 +76,10 @@ bool RangeLines::refill() {
   const std::size_t got = std::fread(buffer.get() + kept, 1, capacity - kept, file);
   pos = buffer.get();
   end = pos + kept + got;
-  if (got == 0) eof = true;
+  if (got == 0) {
+    eof = true;
+    if (std::ferror(file) != 0) read_failed = true;
+  }
   return got != 0;
 }
 

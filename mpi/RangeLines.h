@@ -16,10 +16,13 @@ class RangeLines {
   RangeLines& operator=(const RangeLines&) = delete;
   ~RangeLines();
 
-  // False when the file cannot be opened for reading.
+  // False when the file cannot be opened for reading or is not a regular
+  // file: opening a pipe would wait for a writer, and a device never ends.
   bool open(const char* path);
-  // Size in bytes (the file is read to its end to learn it if it is not a
-  // regular file).
+  // After a failed open: true when the path exists but is not a regular file.
+  bool notRegularFile() const { return not_regular; }
+  // Size in bytes (the file is read to its end to learn it when seeking to
+  // its end fails or tells 0).
   long long size() const { return file_size; }
 
   // Reads the lines whose first byte lies in [first_line, stop); first_line
@@ -37,6 +40,10 @@ class RangeLines {
   // line anywhere in the file (also beyond the range).
   bool moreTextAfter();
 
+  // True once reading the file failed (an I/O error). The reads above then
+  // stop as at the end of the file, so the caller must refuse what it read.
+  bool readFailed() const { return read_failed; }
+
  private:
   // Moves the unread bytes to the front and appends more; false at the end.
   bool refill();
@@ -50,4 +57,6 @@ class RangeLines {
   long long pos_offset = 0;  // file offset of `pos`
   long long stop_offset = 0;
   bool eof = true;
+  bool read_failed = false;
+  bool not_regular = false;
 };

@@ -40,6 +40,7 @@ Header readHeader(RangeLines& lines, std::vector<std::string>& names) {
     offset += static_cast<long long>(line.size()) + 1;
   }
   header.pv_count = static_cast<long long>(names.size());
+  if (lines.readFailed()) header.refusal = kVarCorrupt;
   return header;
 }
 
@@ -135,6 +136,8 @@ VarShare readVarShare(MPI_Comm comm, const std::string& path, const ArmShare& ar
       }
     }
   }
+  // A read error cut the scan short: records after it would silently be 0.
+  if (refusal == kLoadOk && lines.readFailed()) refusal = kVarCorrupt;
   const int failure = firstFailure(comm, refusal);
   if (failure != kLoadOk) refuseStateSpace(static_cast<LoadRefusal>(failure), path);
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -99,15 +100,17 @@ int run(int argc, char** argv) {
   }
 
   // The state space, in the order of the sequential loader.
-  int deterministic = 0;
+  int marker = kLoadOk;
   if (rank == 0) {
-    if (std::FILE* marker = std::fopen((base + ".det").c_str(), "r")) {
-      std::fclose(marker);
-      deterministic = 1;
+    // A marker file's presence is what counts; a pipe of that name is refused,
+    // not opened, since opening it would wait for a writer.
+    struct stat info;
+    if (stat((base + ".det").c_str(), &info) == 0) {
+      marker = S_ISREG(info.st_mode) ? kDeterministicModel : kNotRegularFile;
     }
   }
-  MPI_Bcast(&deterministic, 1, MPI_INT, 0, PETSC_COMM_WORLD);
-  if (deterministic != 0) refuseStateSpace(kDeterministicModel, base + ".det");
+  MPI_Bcast(&marker, 1, MPI_INT, 0, PETSC_COMM_WORLD);
+  if (marker != kLoadOk) refuseStateSpace(static_cast<LoadRefusal>(marker), base + ".det");
   ArmShare arm = readArmShare(PETSC_COMM_WORLD, base + ".arm");
 
   // The matrix is built, and the parsed rows released, before the reward

@@ -12,7 +12,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "MpiTestSupport.h"
 #include "support/Files.h"
@@ -253,19 +256,24 @@ TEST_F(MpiRun, WordsAfterTheDoubleDashGoToPetscOnly) {
   EXPECT_TRUE(contains(gmres.out, "Solution converged in ")) << gmres.out;
 }
 
+// As the content of a file: a link to /proc/self/mem, whose reading fails
+// with an I/O error (and which tells size 0), or a named pipe with no writer.
+constexpr const char* kReadError = "(read error)";
+constexpr const char* kPipe = "(pipe)";
+
 struct BadFileCase {
   const char* what;
   const char* arm;  // null: no .arm file
   const char* var;  // null: no .var file
   const char* out;  // "@" stands for the .arm path
   const char* err;  // a piece of standard error (mpirun adds its own notice)
-  bool det = false;
+  const char* det = nullptr;  // null: no .det file
 };
 
 constexpr const char* kThreeStateArm = "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 1 4.0 2 1.0 0\n";
 
 const BadFileCase kBadFiles[] = {
-    {"deterministic marker", kThreeStateArm, "", kDeterministic, "", true},
+    {"deterministic marker", kThreeStateArm, "", kDeterministic, "", ""},
     {"no .arm file", nullptr, "", "Error reading file @.\n", ""},
     {"one state", "1 1\n1 2 1.0 0\n", "", "", kOneState},
     {"no states", "1 0\n", "", "", kArmCorrupt},
@@ -292,6 +300,14 @@ const BadFileCase kBadFiles[] = {
     {"later state on its own line above n", kThreeStateArm, "A\n1 1 1\n2 1 1\n9 1 1\n", "",
      kVarCorrupt},
     {"record over two lines", kThreeStateArm, "A B\n1 1 1\n1 1\n2 1 1 1 1\n", "", kVarSplit},
+    // A read error is not the end of the file.
+    {".arm that cannot be read", kReadError, "", "", kArmCorrupt},
+    {".var that cannot be read", kThreeStateArm, kReadError, "", kVarCorrupt},
+    // Opening a pipe would wait for a writer that never comes.
+    {".arm that is a pipe", kPipe, "", "", "ERROR: ssg/model.arm is not a regular file.\n"},
+    {".var that is a pipe", kThreeStateArm, kPipe, "", kVarCorrupt},
+    {".det that is a pipe", kThreeStateArm, "", "", "ERROR: ssg/model.det is not a regular file.\n",
+     kPipe},
 };
 
 // The sequential reader's checks and messages hold under two ranks, with
@@ -306,9 +322,17 @@ TEST(MpiBadFiles, EachBadFileEndsEveryRankWithItsMessage) {
     dirs.push_back(std::make_unique<TempDir>());
     const TempDir& dir = *dirs.back();
     std::filesystem::create_directory(dir.file("ssg"));
-    if (c.arm != nullptr) writeFile(dir.file("ssg/model.arm"), c.arm);
-    if (c.var != nullptr) writeFile(dir.file("ssg/model.var"), c.var);
-    if (c.det) writeFile(dir.file("ssg/model.det"), "");
+    for (const auto& [content, name] :
+         {std::pair{c.arm, "ssg/model.arm"}, std::pair{c.var, "ssg/model.var"},
+          std::pair{c.det, "ssg/model.det"}}) {
+      if (content == kReadError) {
+        std::filesystem::create_symlink("/proc/self/mem", dir.file(name));
+      } else if (content == kPipe) {
+        ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0644), 0);
+      } else if (content != nullptr) {
+        writeFile(dir.file(name), content);
+      }
+    }
     writeFile(dir.file("ssg/model.pvtype"), "Version:1\nNumPV:0\n");
   }
   constexpr std::size_t kAtOnce = 6;
