@@ -17,6 +17,7 @@
 #include <petscsys.h>
 
 #include "mpi/ArmShare.h"
+#include "mpi/ClosedClassCheck.h"
 #include "mpi/DistributedRewards.h"
 #include "mpi/GeneratorMatrix.h"
 #include "mpi/LoadRefusal.h"
@@ -30,6 +31,7 @@
 #include "runctl/OptionScan.h"
 #include "runctl/RunEnd.h"
 #include "runctl/TarvexGetopt.h"
+#include "solver/ReducibleChainMessage.h"
 #include "statespace/BaseStateLevel.h"
 
 namespace {
@@ -146,6 +148,18 @@ int run(int argc, char** argv) {
     solver.reset();
     return 1;
   }
+  const ClassCheck classes = checkClosedClasses(g.matrix);
+  if (!classes.class_sizes.empty()) {
+    if (rank == 0) {
+      const std::string message = reducibleChainMessage(classes.class_sizes);
+      std::fputs(message.c_str(), stdout);
+      std::fputs(message.c_str(), solver->output_file);
+      std::fflush(solver->output_file);
+    }
+    destroyGeneratorMatrix(g);
+    solver.reset();
+    return 1;
+  }
 
   Vec x;
   MatCreateVecs(g.matrix, &x, nullptr);
@@ -167,7 +181,7 @@ int run(int argc, char** argv) {
       break;
     case Method::Gmres:
     case Method::Bicgstab:
-      result = runKrylov(g, solver->method, x, settings);
+      result = runKrylov(g, solver->method, x, settings, classes.reached_by_all);
       break;
   }
   solver->user_time = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
