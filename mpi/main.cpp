@@ -2,6 +2,7 @@
 // results as the sequential solver, with PETSc's own options after "--".
 // Each rank reads its share of the state space, the chosen method solves
 // Qᵀπ = 0 over the distributed matrix, and rank 0 writes every output file.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -128,11 +129,19 @@ int run(int argc, char** argv) {
 
   VarShare rewards = readVarShare(PETSC_COMM_WORLD, base + ".var", arm);
   std::unique_ptr<PVNameLevel> names;
+  bool type_file_failed = false;
   if (rank == 0) {
     names = std::make_unique<PVNameLevel>(arm.state_count, arm.start_state, rewards.names);
-    // A missing or mismatching type file is reported and the run goes on.
-    names->readPVTypeFile((base + ".pvtype").c_str());
+    // A missing type file leaves every PV without a type code (the results
+    // say that none was evaluated); one that exists must be read completely.
+    const std::string pvtype = base + ".pvtype";
+    struct stat info;
+    const bool missing = stat(pvtype.c_str(), &info) != 0 && errno == ENOENT;
+    type_file_failed = !names->readPVTypeFile(pvtype.c_str()) && !missing;
   }
+  endRunIfRankZeroFailed(PETSC_COMM_WORLD, type_file_failed, 1, [&names] {
+    std::fputs(names->pv_type_failure.c_str(), stderr);
+  });
   const std::vector<int> selected = steadyStatePVs(names.get(), rewards.pv_count);
 
   solver->state_level = names.get();

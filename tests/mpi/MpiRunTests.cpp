@@ -268,6 +268,7 @@ struct BadFileCase {
   const char* out;  // "@" stands for the .arm path
   const char* err;  // a piece of standard error (mpirun adds its own notice)
   const char* det = nullptr;  // null: no .det file
+  const char* pvtype = "Version:1\nNumPV:0\n";
 };
 
 constexpr const char* kThreeStateArm = "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 1 4.0 2 1.0 0\n";
@@ -308,6 +309,18 @@ const BadFileCase kBadFiles[] = {
     {".var that is a pipe", kThreeStateArm, kPipe, "", kVarCorrupt},
     {".det that is a pipe", kThreeStateArm, "", "", "ERROR: ssg/model.det is not a regular file.\n",
      kPipe},
+    {"negative rate", "1 3\n1 2 0.5 3 1.25 0\n2 1 -2.0 0\n3 1 4.0 2 1.0 0\n", "", "", kArmCorrupt},
+    {"rewards whose sum overflows", kThreeStateArm, "A\n1 1.5e308 1.5e308\n", "", kVarCorrupt},
+    {"variable named twice", kThreeStateArm, "A A\n1 0 1 0 0\n", "", kVarCorrupt},
+    {"variable name leaving the solver directory", kThreeStateArm, "a/../../x\n1 0 1\n", "",
+     kVarCorrupt},
+    // A type file that exists must be read completely.
+    {".pvtype cut short", kThreeStateArm, "busy\n1 0 1\n", "",
+     "  in ssg/model.pvtype, line 5, at the end of the file: expected NumTimes\n", nullptr,
+     "Version:1\nNumPV:1\nName:busy\nType:3\n"},
+    {".pvtype naming another variable", kThreeStateArm, "busy\n1 0 1\n", "",
+     "  in ssg/model.pvtype, line 3, at \"Name:idle\": expected the PV named busy\n", nullptr,
+     "Version:1\nNumPV:1\nName:idle\nType:3\nNumTimes:0\n"},
 };
 
 // The sequential reader's checks and messages hold under two ranks, with
@@ -333,7 +346,7 @@ TEST(MpiBadFiles, EachBadFileEndsEveryRankWithItsMessage) {
         writeFile(dir.file(name), content);
       }
     }
-    writeFile(dir.file("ssg/model.pvtype"), "Version:1\nNumPV:0\n");
+    writeFile(dir.file("ssg/model.pvtype"), c.pvtype);
   }
   constexpr std::size_t kAtOnce = 6;
   std::vector<ProgramResult> results;
