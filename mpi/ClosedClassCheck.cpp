@@ -31,6 +31,58 @@ int ownerOf(const PetscInt* ranges, int size, PetscInt state) {
   return static_cast<int>(std::upper_bound(ranges, ranges + size + 1, state) - ranges) - 1;
 }
 
+// This rank's rows of the matrix in its own compressed form, read in place:
+// the columns of its own states ("local", numbered from the band's start)
+// and those of other ranks' states ("ghost", numbered into ghost_state).
+class LocalRows {
+ public:
+  explicit LocalRows(Mat m) {
+    PetscBool distributed = PETSC_FALSE;
+    PetscObjectTypeCompare(reinterpret_cast<PetscObject>(m), MATMPIAIJ, &distributed);
+    local = m;
+    if (distributed) MatMPIAIJGetSeqAIJ(m, &local, &ghost, &ghost_state);
+    open(local, local_start, local_column, local_rate);
+    if (ghost != nullptr) {
+      open(ghost, ghost_start, ghost_column, ghost_rate);
+      MatGetSize(ghost, nullptr, &ghosts);
+    }
+  }
+  ~LocalRows() {
+    close(local, local_start, local_column, local_rate);
+    if (ghost != nullptr) close(ghost, ghost_start, ghost_column, ghost_rate);
+  }
+  LocalRows(const LocalRows&) = delete;
+  LocalRows& operator=(const LocalRows&) = delete;
+
+  const PetscInt* local_start = nullptr;
+  const PetscInt* local_column = nullptr;
+  const PetscScalar* local_rate = nullptr;
+  const PetscInt* ghost_start = nullptr;
+  const PetscInt* ghost_column = nullptr;
+  const PetscScalar* ghost_rate = nullptr;
+  const PetscInt* ghost_state = nullptr;
+  PetscInt ghosts = 0;
+
+ private:
+  static void open(Mat part, const PetscInt*& start, const PetscInt*& column,
+                   const PetscScalar*& rate) {
+    PetscInt count = 0;
+    PetscBool done = PETSC_FALSE;
+    MatGetRowIJ(part, 0, PETSC_FALSE, PETSC_FALSE, &count, &start, &column, &done);
+    MatSeqAIJGetArrayRead(part, &rate);
+  }
+  static void close(Mat part, const PetscInt*& start, const PetscInt*& column,
+                    const PetscScalar*& rate) {
+    PetscInt count = 0;
+    PetscBool done = PETSC_FALSE;
+    MatRestoreRowIJ(part, 0, PETSC_FALSE, PETSC_FALSE, &count, &start, &column, &done);
+    MatSeqAIJRestoreArrayRead(part, &rate);
+  }
+
+  Mat local = nullptr;
+  Mat ghost = nullptr;
+};
+
 // Messages of at most this many numbers, far inside MPI's int counts.
 constexpr long long kPiece = 1LL << 26;
 constexpr int kCountsTag = 71;
@@ -122,19 +174,23 @@ bool everyStateReaches(Mat m, PetscInt target) {
   MatGetOwnershipRanges(m, &ranges);
   const PetscInt lo = ranges[rank];
   const PetscInt hi = ranges[rank + 1];
+  const LocalRows rows(m);
 
   std::vector<char> seen(static_cast<std::size_t>(hi - lo), 0);
-  std::vector<PetscInt> queue;
+  // Per ghost column (a state of another rank that this rank's rows name):
+  // handed to its owner already. Each one travels at most once.
+  std::vector<char> sent(static_cast<std::size_t>(rows.ghosts), 0);
+  std::vector<PetscInt> queue;  // local numbers
   long long found = 0;
-  auto reach = [&](PetscInt s) {
-    char& mark = seen[static_cast<std::size_t>(s - lo)];
+  auto reach = [&](PetscInt local) {
+    char& mark = seen[static_cast<std::size_t>(local)];
     if (mark == 0) {
       mark = 1;
-      queue.push_back(s);
+      queue.push_back(local);
       ++found;
     }
   };
-  if (target >= lo && target < hi) reach(target);
+  if (target >= lo && target < hi) reach(target - lo);
 
   // Each round follows this rank's rows as far as they lead, then hands the
   // states found on other ranks to their owners; it ends when a round finds
@@ -148,21 +204,25 @@ bool everyStateReaches(Mat m, PetscInt target) {
   std::vector<PetscInt> received;
   for (;;) {
     for (std::size_t head = 0; head < queue.size(); ++head) {
-      forEachPredecessor(m, queue[head], [&](PetscInt w) {
-        if (w >= lo && w < hi) {
-          reach(w);
-        } else {
+      const PetscInt v = queue[head];
+      for (PetscInt k = rows.local_start[v]; k < rows.local_start[v + 1]; ++k) {
+        if (rows.local_column[k] != v && rows.local_rate[k] != 0) reach(rows.local_column[k]);
+      }
+      if (rows.ghosts == 0) continue;
+      for (PetscInt k = rows.ghost_start[v]; k < rows.ghost_start[v + 1]; ++k) {
+        const PetscInt g = rows.ghost_column[k];
+        if (rows.ghost_rate[k] != 0 && sent[static_cast<std::size_t>(g)] == 0) {
+          sent[static_cast<std::size_t>(g)] = 1;
+          const PetscInt w = rows.ghost_state[g];
           outgoing[static_cast<std::size_t>(ownerOf(ranges, size, w))].push_back(w);
         }
-      });
+      }
     }
     queue.clear();
     if (size == 1) break;
     send.clear();
     for (int r = 0; r < size; ++r) {
       std::vector<PetscInt>& to = outgoing[static_cast<std::size_t>(r)];
-      std::sort(to.begin(), to.end());
-      to.erase(std::unique(to.begin(), to.end()), to.end());
       send_offsets[static_cast<std::size_t>(r)] = static_cast<int>(send.size());
       send_counts[static_cast<std::size_t>(r)] = static_cast<int>(to.size());
       send.insert(send.end(), to.begin(), to.end());
@@ -177,7 +237,7 @@ bool everyStateReaches(Mat m, PetscInt target) {
     received.resize(static_cast<std::size_t>(total));
     MPI_Alltoallv(send.data(), send_counts.data(), send_offsets.data(), MPIU_INT, received.data(),
                   receive_counts.data(), receive_offsets.data(), MPIU_INT, comm());
-    for (const PetscInt s : received) reach(s);
+    for (const PetscInt s : received) reach(s - lo);
     const long long added = static_cast<long long>(queue.size());
     long long added_anywhere = 0;
     MPI_Allreduce(&added, &added_anywhere, 1, MPI_LONG_LONG, MPI_SUM, comm());
