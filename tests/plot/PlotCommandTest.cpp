@@ -217,9 +217,15 @@ TEST_F(PlotCommandTest, TheOutputIsWrittenThroughLinksAndIntoDevices) {
   const auto link = [this](const std::string& name, const std::string& target) {
     fs::create_symlink(target, dir / name);
   };
-  // mknod needs privileges that a test run may lack; those cases are then left out.
+  // mknod needs privileges that a test run may lack, and a file system
+  // mounted without devices refuses to open them; those cases are then left out.
   const auto node = [this](const std::string& name, mode_t kind, unsigned major, unsigned minor) {
-    return mknod((dir / name).c_str(), kind | 0666, makedev(major, minor)) == 0;
+    const std::string path = (dir / name).string();
+    if (mknod(path.c_str(), kind | 0666, makedev(major, minor)) != 0) return false;
+    if (S_ISBLK(kind)) return true;  // never opened
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
   };
   const std::vector<std::string> inputs = {"a.splot", "b.splot", "cut.splot"};
   const auto with = [&inputs](std::vector<std::string> more) {
@@ -237,7 +243,12 @@ TEST_F(PlotCommandTest, TheOutputIsWrittenThroughLinksAndIntoDevices) {
     std::string chart;  // the file that now holds the chart; empty for none
   };
   const Case cases[] = {
-      {"a link to a chart", [&] { make("old.svg", "previous chart"); link("l.svg", "old.svg"); return true; },
+      {"a link to a chart",
+       [&] {
+         make("old.svg", "previous chart");
+         link("l.svg", "old.svg");
+         return true;
+       },
        {"-o", "l.svg", "a.splot"}, 0, "", with({"l.svg -> old.svg", "old.svg"}), "old.svg"},
       {"a chain of links into another directory",
        [&] {
@@ -253,15 +264,20 @@ TEST_F(PlotCommandTest, TheOutputIsWrittenThroughLinksAndIntoDevices) {
        {"-o", "new.svg", "a.splot"}, 0, "",
        with({"new.svg -> sub/made.svg", "sub/", "sub/made.svg"}), "sub/made.svg"},
       {"a chart beside its plot file, through a link",
-       [&] { make("keep/a-chart.svg", "previous chart"); link("a.svg", "keep/a-chart.svg"); return true; },
+       [&] {
+         make("keep/a-chart.svg", "previous chart");
+         link("a.svg", "keep/a-chart.svg");
+         return true;
+       },
        {"a.splot"}, 0, "", with({"a.svg -> keep/a-chart.svg", "keep/", "keep/a-chart.svg"}),
        "keep/a-chart.svg"},
       {"a loop of links", [&] { link("l1", "l2"); link("l2", "l1"); return true; },
-       {"-o", "l1", "a.splot"}, 1, "tarvex-plot: l1: cannot write: Too many levels of symbolic links\n",
+       {"-o", "l1", "a.splot"}, 1,
+       "tarvex-plot: l1: cannot write: Too many levels of symbolic links\n",
        with({"l1 -> l2", "l2 -> l1"}), ""},
       {"a directory", [&] { fs::create_directory(dir / "sub"); return true; },
-       {"-o", "sub", "a.splot"}, 1, "tarvex-plot: sub: cannot write: Is a directory\n", with({"sub/"}),
-       ""},
+       {"-o", "sub", "a.splot"}, 1, "tarvex-plot: sub: cannot write: Is a directory\n",
+       with({"sub/"}), ""},
       // As "-o /dev/stdout >>log": what the log held stays.
       {"a link to the file of standard output",
        [&] {
@@ -272,8 +288,8 @@ TEST_F(PlotCommandTest, TheOutputIsWrittenThroughLinksAndIntoDevices) {
        {"-o", "out.svg", "a.splot"}, 0, "", with({"out.svg -> /dev/stdout"}), "stdout"},
       {"a FIFO that nobody reads", [&] { return mkfifo((dir / "p").c_str(), 0666) == 0; },
        {"-o", "p", "a.splot"}, 1,
-       "tarvex-plot: p: no process has this FIFO open for reading; not written\n", with({"p (fifo)"}),
-       ""},
+       "tarvex-plot: p: no process has this FIFO open for reading; not written\n",
+       with({"p (fifo)"}), ""},
       {"a character device that discards what it gets", [&] { return node("null", S_IFCHR, 1, 3); },
        {"-o", "null", "a.splot"}, 0, "", with({"null (character device)"}), ""},
       // Never opened: a chart written over a disk would destroy it.
@@ -403,7 +419,8 @@ TEST_F(PlotCommandTest, AHugeSparseFileIsRefusedByLine) {
     EXPECT_EQ(err, c.err);
     EXPECT_EQ(run({"-o", "huge.svg", "a.splot", "huge.splot"}), 1);
     EXPECT_EQ(err, c.err);
-    EXPECT_EQ(files(), (std::vector<std::string>{"a.splot", "b.splot", "cut.splot", "huge.splot"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"a.splot", "b.splot", "cut.splot", "huge.splot"}));
   }
 }
 
