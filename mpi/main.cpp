@@ -23,12 +23,14 @@
 #include "mpi/GeneratorMatrix.h"
 #include "mpi/LoadRefusal.h"
 #include "mpi/Methods.h"
+#include "mpi/MpiCommandLine.h"
 #include "mpi/MpiSteadyStateSolver.h"
 #include "mpi/OccupancyFile.h"
 #include "mpi/PVNameLevel.h"
 #include "mpi/RunStop.h"
 #include "mpi/VarShare.h"
 #include "report/ReportHelpers.h"
+#include "runctl/CommandLineCheck.h"
 #include "runctl/OptionScan.h"
 #include "runctl/RunEnd.h"
 #include "runctl/TarvexGetopt.h"
@@ -89,6 +91,7 @@ PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char
 int run(int argc, char** argv) {
   int rank = 0;
   MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
+  const auto check = checkMpiCommandLine(argc, argv, rank);
 
   const std::string base = stateSpaceBase(argc, argv);
   optind = 0;
@@ -154,6 +157,7 @@ int run(int argc, char** argv) {
       std::fflush(solver->output_file);
     }
     destroyGeneratorMatrix(g);
+    solver->finish(false);
     solver.reset();
     return 1;
   }
@@ -215,6 +219,7 @@ int run(int argc, char** argv) {
   }
   evaluateRewards(rewards, x, selected, out);
   VecDestroy(&x);
+  solver->finish(true);
   solver.reset();
   return 0;
 }
