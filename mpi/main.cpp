@@ -150,29 +150,22 @@ int run(int argc, char** argv) {
   solver->state_level = names.get();
   solver->initialize();
 
-  if (g.first_absorbing >= 0) {
+  // A chain the iteration cannot solve: the message on standard output and
+  // in the results, and no other output kept.
+  auto refuseChain = [&](const std::string& message) {
     if (rank == 0) {
-      std::fputs(kAbsorbingMessage, stdout);
-      std::fputs(kAbsorbingMessage, solver->output_file);
+      std::fputs(message.c_str(), stdout);
+      std::fputs(message.c_str(), solver->output_file);
       std::fflush(solver->output_file);
     }
     destroyGeneratorMatrix(g);
     solver->finish(false);
     solver.reset();
     return 1;
-  }
+  };
+  if (g.first_absorbing >= 0) return refuseChain(kAbsorbingMessage);
   const ClassCheck classes = checkClosedClasses(g.matrix);
-  if (!classes.class_sizes.empty()) {
-    if (rank == 0) {
-      const std::string message = reducibleChainMessage(classes.class_sizes);
-      std::fputs(message.c_str(), stdout);
-      std::fputs(message.c_str(), solver->output_file);
-      std::fflush(solver->output_file);
-    }
-    destroyGeneratorMatrix(g);
-    solver.reset();
-    return 1;
-  }
+  if (!classes.class_sizes.empty()) return refuseChain(reducibleChainMessage(classes.class_sizes));
 
   Vec x;
   MatCreateVecs(g.matrix, &x, nullptr);
