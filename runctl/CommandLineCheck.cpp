@@ -70,7 +70,10 @@ std::string usageWithReason(const ProgramSyntax& syntax, const std::string& reas
 // ignores them. Walks the words as the scanners do (non-option words and
 // the word after "--" are passed over), so that the warning can name the
 // word, and say when a letter after an unknown one takes the rest of the
-// word as its value ("-epsilon": -s gets "ilon").
+// word as its value ("-epsilon": -s gets "ilon"). A program's own letter
+// must have its value as a separate word: the shared scanners do not know
+// the letter and would read a glued value as their own letters ("-Mjacobi":
+// -o gets "bi"), so that is refused.
 void warnAboutLetters(int argc, char** argv, FILE* messages, const ProgramSyntax& syntax) {
   const std::string all_options = kAllOptions + syntax.own_options;
   const char* name = syntax.name.c_str();
@@ -93,6 +96,13 @@ void warnAboutLetters(int argc, char** argv, FILE* messages, const ProgramSyntax
       }
       if (entry[1] != ':') continue;
       const bool optional = entry[2] == ':';
+      if (at[1] != '\0' && syntax.own_options.find(letter) != std::string::npos) {
+        throw RunEnd(stderr,
+                     usageWithReason(syntax, std::string("option -") + letter + " in '" + word +
+                                                 "': give its value as a separate word (-" +
+                                                 letter + " " + (at + 1) + ")"),
+                     1);
+      }
       if (at[1] != '\0') {
         if (unknown_seen) {
           std::fprintf(messages, "%s: warning: in '%s', -%c takes '%s' as its value\n", name,
@@ -172,7 +182,8 @@ CommandLineCheck::CommandLineCheck(int argc, char** argv, FILE* messages,
     }
   }
   warnAboutLetters(argc, argv, messages, syntax);
-  const IterationOptions options = readIterationOptions(argc, argv, syntax.name, syntax.usage);
+  const IterationOptions options =
+      readIterationOptions(argc, argv, syntax.name, syntax.usage);
   if (options.weight >= 2) {
     std::fprintf(messages, "%s: warning: -w %g: with a weight of 2 or more SOR diverges\n",
                  syntax.name.c_str(), options.weight);

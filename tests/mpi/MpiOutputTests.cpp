@@ -112,6 +112,9 @@ TEST(MpiCommandLine, RefusedCommandLinesEndBeforeAnythingIsWritten) {
        "tarvex-iss-mpi: option -m '5000x': the maximum number of iterations must be a whole "
        "number\n"},
       {"a --word", {"--jacobi"}, "tarvex-iss-mpi: unknown option '--jacobi'\n"},
+      // The shared scanners would read "acobi" as letters: -o would get "bi".
+      {"method glued to -M", {"-Mjacobi"},
+       "tarvex-iss-mpi: option -M in '-Mjacobi': give its value as a separate word (-M jacobi)\n"},
       {"required option missing",
        {"-P", "Proj", "-E", "three", "-G", "ssg/", "-s", "sol/"},
        "tarvex-iss-mpi: missing required option -S\n",
