@@ -66,21 +66,63 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   int ignored_states = 0;
   arm.readHeader(ignored_initial, ignored_states);
   const bool to_rows = new_orientation == ROW_ORIENTED;
+  // Entries are placed a batch at a time. Switching to columns, consecutive
+  // entries land in unrelated lines: placed one by one, each waited for
+  // several cache misses (its line's fill count and pointers, then the two
+  // slots). In a batch the misses of all its entries are in flight at once:
+  // first the lines' counts and pointers are fetched ahead, then the slots.
+  // Entries still take their slots in file order, so every line is filled
+  // exactly as before.
+  struct Entry {
+    int line;
+    int minor;
+    double rate;
+  };
+  constexpr int kBatch = 64;
+  Entry batch[kBatch];
+  double* rate_slot[kBatch];
+  int* minor_slot[kBatch];
+  int count = 0;
+  int* const fill_of = new_major_size.get();
+  const int* const size_of = major_size.get();
+  auto place = [&] {
+    for (int k = 0; k < count; ++k) {
+      const int line = batch[k].line;
+      __builtin_prefetch(fill_of + line, 1);
+      __builtin_prefetch(size_of + line);
+      __builtin_prefetch(rates.get() + line);
+      __builtin_prefetch(minor_index.get() + line);
+    }
+    for (int k = 0; k < count; ++k) {
+      const int line = batch[k].line;
+      const int fill = fill_of[line];
+      // A file that changed since it was counted must not write past a line
+      // (reported where the batch ends).
+      if (fill == size_of[line]) arm.fail("the entries the file held when it was first read");
+      fill_of[line] = fill + 1;
+      rate_slot[k] = rates[line] + fill;
+      minor_slot[k] = minor_index[line] + fill;
+      __builtin_prefetch(rate_slot[k], 1);
+      __builtin_prefetch(minor_slot[k], 1);
+    }
+    for (int k = 0; k < count; ++k) {
+      *rate_slot[k] = batch[k].rate;
+      *minor_slot[k] = batch[k].minor;
+    }
+    count = 0;
+  };
   for (int r = 0; r < n; ++r) {
     arm.readRowNumber(r + 1);
     for (;;) {
       const int column = arm.readColumn(n);
       if (column == 0) break;
-      const int line = to_rows ? r : column - 1;
-      const int minor = to_rows ? column - 1 : r;
-      const int fill = new_major_size[line];
-      // A file that changed since it was counted must not write past a line.
-      if (fill == major_size[line]) arm.fail("the entries the file held when it was first read");
-      rates[line][fill] = arm.readRate(column - 1 == r);
-      minor_index[line][fill] = minor;
-      new_major_size[line] = fill + 1;
+      batch[count].line = to_rows ? r : column - 1;
+      batch[count].minor = to_rows ? column - 1 : r;
+      batch[count].rate = arm.readRate(column - 1 == r);
+      if (++count == kBatch) place();
     }
   }
+  place();
   // Nor may it leave entries of a line unread.
   for (int i = 0; i < n; ++i) {
     if (new_major_size[i] != major_size[i]) arm.fail("the entries the file held when it was first read");
