@@ -160,6 +160,13 @@ TEST_F(HostileRunTest, DamagedOrSpecialInputsEndTheRunBeforeAnyOutput) {
       {"variable name leaving the solver directory", "three.var",
        "busy a/../../escaped\n1 0 1 0 0\n", kVarCorrupt,
        "  the performance variable name \"a/../../escaped\" contains '/'\n"},
+      // The comma-separated results would shift every later column.
+      {"variable name with a comma", "three.var", "busy mean,variance\n1 0 1 0 0\n", kVarCorrupt,
+       "  the performance variable name \"mean,variance\" contains ',', which would split its "
+       "column in the .csv results\n"},
+      {"variable name with a double quote", "three.var", "busy q\"\n1 0 1 0 0\n", kVarCorrupt,
+       "  the performance variable name \"q\"\" contains '\"', which would open a quoted field "
+       "in the .csv results\n"},
       {"variable named twice", "three.var", "busy busy\n1 0 1 0 0\n", kVarCorrupt,
        "  the performance variable name \"busy\" is given more than once\n"},
       {"negative rate", "three.arm", "1 3\n1 2 0.5 3 1.25 0\n2 1 -2.0 0\n3 1 4.0 2 1.0 0\n",
