@@ -158,6 +158,11 @@ ArmShare readArmShare(MPI_Comm comm, const std::string& path) {
               scan.refusal = status == ReadStatus::LineEnd ? split() : kArmCorrupt;
               break;
             }
+            // A negative rate only on the diagonal, which the solve rebuilds.
+            if (column != row && !(rate >= 0)) {
+              scan.refusal = kArmCorrupt;
+              break;
+            }
             share.columns.push_back(column - 1);
             share.rates.push_back(rate);
           }

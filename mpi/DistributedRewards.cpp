@@ -73,17 +73,16 @@ struct Source {
   }
 };
 
-// Writes one plot file; when it cannot be created, every rank ends the run
-// and rank 0 reports it as the plot writer does.
+// Collective. Rank 0 writes one plot file under a temporary name, renamed
+// at the run's normal end; when it cannot be created or written, every rank
+// ends the run and rank 0 reports it as the plot writer does.
 void writePlot(const std::string& path, const char* title, const RewardOutput& out,
                const char* pv_name, double mean, double variance, int count, const double* xs,
                const double* ys) {
-  std::FILE* probe = std::fopen(path.c_str(), "w");
-  if (probe != nullptr) std::fclose(probe);
-  endRunIfRankZeroFailed(comm(), probe == nullptr, 1,
-                         [&] { writeFatalError(out.results, "plot_pdf: cannot open plot file"); });
-  writeSplotFile(path.c_str(), title, out.solver, pv_name, kNoTime, mean, variance, count, xs, ys,
-                 out.results);
+  runOnRankZero(comm(), [&] {
+    writeSplotFile(path.c_str(), title, out.solver, pv_name, kNoTime, mean, variance, count, xs,
+                   ys, out.results);
+  });
 }
 
 }  // namespace
@@ -206,8 +205,8 @@ void evaluateRewards(const VarShare& rewards, Vec x, const std::vector<int>& sel
                    variance, count, xs.data(), ys.data());
     } else {
       // Rank 0's two plot files, each either written or the end of the run.
-      endRunIfRankZeroFailed(comm(), false, 1, {});
-      endRunIfRankZeroFailed(comm(), false, 1, {});
+      runOnRankZero(comm(), {});
+      runOnRankZero(comm(), {});
     }
   }
   VecRestoreArrayRead(x, &p);

@@ -5,6 +5,8 @@
 
 #include <petscksp.h>
 
+#include "mpi/ClosedClassCheck.h"
+
 namespace {
 
 constexpr double kVnormFloor = 1e-11;
@@ -176,7 +178,7 @@ MethodResult runGaussSeidel(const GeneratorMatrix& g, Vec x, const IterationSett
   return result;
 }
 
-PetscInt pinnedState(const GeneratorMatrix& g) {
+PetscInt pinnedState(const GeneratorMatrix& g, PetscInt reached_by_all) {
   Vec x;
   Vec zero;
   MatCreateVecs(g.matrix, &x, nullptr);
@@ -197,13 +199,16 @@ PetscInt pinnedState(const GeneratorMatrix& g) {
   VecMax(x, &state, &largest);
   VecDestroy(&x);
   VecDestroy(&zero);
-  return state < 0 ? 0 : state;
+  if (state < 0 || (state != reached_by_all && !everyStateReaches(g.matrix, state))) {
+    return reached_by_all;
+  }
+  return state;
 }
 
 MethodResult runKrylov(GeneratorMatrix& g, Method method, Vec x,
-                       const IterationSettings& settings) {
+                       const IterationSettings& settings, PetscInt reached_by_all) {
   MethodResult result;
-  const PetscInt pinned = pinnedState(g);
+  const PetscInt pinned = pinnedState(g, reached_by_all);
   PetscInt lo = 0;
   PetscInt hi = 0;
   MatGetOwnershipRange(g.matrix, &lo, &hi);

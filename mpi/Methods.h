@@ -32,11 +32,14 @@ struct IterationSettings {
 // needs: without its diagonal for jacobi, with it for the others.
 MethodResult runJacobi(const GeneratorMatrix& g, Vec x, const IterationSettings& settings);
 MethodResult runGaussSeidel(const GeneratorMatrix& g, Vec x, const IterationSettings& settings);
-// Changes the matrix (the fixed state's row and column).
+// Changes the matrix (the fixed state's row and column). `reached_by_all`
+// is a state that every state reaches (ClosedClassCheck.h).
 MethodResult runKrylov(GeneratorMatrix& g, Method method, Vec x,
-                       const IterationSettings& settings);
+                       const IterationSettings& settings, PetscInt reached_by_all);
 
-// The state whose value the Krylov methods fix: the largest component after
-// a few relaxation sweeps from the uniform vector, which leaves transient
-// states behind and so picks a state of the chain's closed class.
-PetscInt pinnedState(const GeneratorMatrix& g);
+// The state whose value the Krylov methods fix. Fixing it leaves a regular
+// system only if every state reaches it, so it must lie in the chain's closed
+// class. Preferred is the largest component after a few relaxation sweeps
+// from the uniform vector, a well-scaled choice; a transient state that
+// gathers much inflow can be largest too, and then `reached_by_all` is taken.
+PetscInt pinnedState(const GeneratorMatrix& g, PetscInt reached_by_all);

@@ -1,28 +1,29 @@
 #include "mpi/MpiSteadyStateSolver.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
-#include <unistd.h>
+#include <string>
 
 #include "mpi/RunStop.h"
 #include "report/Banner.h"
 #include "report/ReportHelpers.h"
 #include "report/SolverDBInfo.h"
+#include "report/StagedOutput.h"
 #include "runctl/OptionScan.h"
-#include "solver/PortPow.h"
+#include "solver/ConvergenceDecision.h"
+#include "solver/IterationOptions.h"
 
 #include <petscsys.h>
 
 namespace {
 
-// The iterative driver's letters, -j, and -M with the method's name.
-constexpr const char* kMethodOptions = "a:w:m:cjM:";
+// -j, and -M with the method's name; the iterative driver's letters are
+// read as tarvex-iss reads them.
+constexpr const char* kMethodOptions = "jM:";
+constexpr const char* kProgram = "tarvex-iss-mpi";
+constexpr const char* kMethodUsage =
+    "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n"
+    "[-M jacobi|gs|gmres|bicgstab] [-j] [-- <PETSc options>]\n";
 
-constexpr double kDivergenceNorm = 1.7e300;
 constexpr const char* kStandardOutputName = "(standard output)";
 
 // -M names the method; -j alone means jacobi; gs is the default.
@@ -55,15 +56,6 @@ const char* methodTitle(Method method) {
   return "";
 }
 
-// Rank 0 opens a file for writing; when it cannot, every rank ends the run
-// and rank 0 reports it as the sequential solver does.
-FILE* openOnRankZero(int rank, const char* name, const char* failure_message) {
-  FILE* f = rank == 0 ? std::fopen(name, "w") : nullptr;
-  endRunIfRankZeroFailed(PETSC_COMM_WORLD, rank == 0 && f == nullptr, 1,
-                         [&] { writeFatalError(stdout, failure_message); });
-  return f;
-}
-
 }  // namespace
 
 const char* methodSolverName(Method method) {
@@ -83,25 +75,15 @@ const char* methodSolverName(Method method) {
 MpiSteadyStateSolver::MpiSteadyStateSolver(BaseStateLevel* level, int argc, char** argv,
                                            int rank_)
     : BaseStateLevelSolver(level, "sor", argc, argv), rank(rank_) {
+  // The command-line check has refused every value this could refuse.
+  const IterationOptions options = readIterationOptions(argc, argv, kProgram, fullUsageText());
+  accuracy = options.accuracy;
+  weight = options.weight;
+  maxiter = options.maxiter;
+  complementary_cdf = options.complementary_cdf;
   bool jacobi_flag = false;
   scanOptions(argc, argv, kMethodOptions, [&](int letter, const char* value) {
     switch (letter) {
-      case 'a':
-        // A short integer; a value without a number keeps the default.
-        if (const std::optional<int> number = clampedInt(value)) {
-          const int digits = std::clamp(*number, SHRT_MIN, SHRT_MAX);
-          accuracy = port_pow(10.0, -digits);
-        }
-        break;
-      case 'w':
-        weight = std::atof(value);
-        break;
-      case 'm':
-        maxiter = clampedInt(value).value_or(0);
-        break;
-      case 'c':
-        complementary_cdf = true;
-        break;
       case 'j':
         jacobi_flag = true;
         break;
@@ -124,12 +106,11 @@ MpiSteadyStateSolver::MpiSteadyStateSolver(BaseStateLevel* level, int argc, char
 
 MpiSteadyStateSolver::~MpiSteadyStateSolver() { delete[] title; }
 
-void MpiSteadyStateSolver::ShowCmdLineOptions() {
-  ShowCommonCmdLineOptions("iss");
-  std::fputs("[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n",
-             stderr);
-  std::fputs("[-M jacobi|gs|gmres|bicgstab] [-j] [-- <PETSc options>]\n", stderr);
+std::string MpiSteadyStateSolver::fullUsageText() {
+  return std::string(commonUsageText()) + kMethodUsage;
 }
+
+void MpiSteadyStateSolver::ShowCmdLineOptions() { std::fputs(fullUsageText().c_str(), stderr); }
 
 bool MpiSteadyStateSolver::requiredOptionsGiven() const {
   return project_name != nullptr && study_name != nullptr && experiment_name != nullptr &&
@@ -149,21 +130,25 @@ void MpiSteadyStateSolver::initialize() {
     });
   }
   if (!comment_filename.empty()) comment_filename.insert(0, solver_path);
-  if (debug_enabled) debug_file = openOnRankZero(rank, debug_filename, "can't open debug file");
-  if (output_enabled) {
-    output_file = openOnRankZero(rank, output_filename, "can't open output file");
-    csv_file = openOnRankZero(rank, csv_filename, "can't open csv file");
-  } else {
-    output_file = rank == 0 ? stdout : nullptr;
-    csv_file = nullptr;
-  }
-  if (rank == 0) initializeDatabaseData();
   if (machine_epsilon > accuracy) accuracy = machine_epsilon;
-  if (rank == 0) displayBanners();
-  if (state_prob_enabled) {
-    state_prob_file =
-        openOnRankZero(rank, state_prob_filename, "can't open state occupancy file");
-  }
+  // The sequential solver's steps, on rank 0: no output may replace an input
+  // or another output; CSV, occupancy and plot files are staged and renamed
+  // only at the normal end.
+  runOnRankZero(PETSC_COMM_WORLD, [this] {
+    const bool csv_wanted = csvWanted();
+    refuseClashingOutputs(csv_wanted);
+    openOutputs(csv_wanted);
+    initializeDatabaseData();
+    displayBanners();
+    if (state_prob_enabled) {
+      state_prob_file = openStagedOutput(state_prob_filename);
+      if (state_prob_file == nullptr) fatal_error(stdout, "can't open state occupancy file");
+    }
+  });
+}
+
+void MpiSteadyStateSolver::finish(bool complete) {
+  runOnRankZero(PETSC_COMM_WORLD, [this, complete] { closeOutputs(complete); });
 }
 
 void MpiSteadyStateSolver::displayBanners() {
@@ -196,16 +181,30 @@ void MpiSteadyStateSolver::report(const MethodResult& result, int states, long l
   std::fprintf(output_file, "Number of non-zero elements: %lu\n",
                static_cast<unsigned long>(nonzero));
   const bool krylov = method == Method::Gmres || method == Method::Bicgstab;
+  IterationOutcome outcome = IterationOutcome::Converged;
+  if (krylov) {
+    if (result.non_finite) {
+      outcome = IterationOutcome::Divergent;
+    } else if (result.reached_limit) {
+      outcome = IterationOutcome::IterationLimit;
+    } else if (!result.converged) {
+      outcome = IterationOutcome::Divergent;
+    }
+  } else {
+    // The sequential decision: converged only when the last sweep changed no
+    // component by more than the accuracy, whatever ended the loop (a limit
+    // of 0 or below still stops after one sweep).
+    outcome = decideOutcome(SweepRecord{result.iterations, result.max_diff,
+                                        result.divergence_norm, result.non_finite ? 1.0 : 0.0},
+                            accuracy);
+  }
   const char* format = "Solution converged in %ld iterations.\n";
-  if (result.non_finite) {
-    format = "Solution is divergent in %ld iterations.\n";
-  } else if (krylov ? result.reached_limit
-                    : result.iterations == maxiter && result.max_diff > accuracy) {
+  if (outcome == IterationOutcome::IterationLimit) {
     format = "Solution did not converge in %ld iterations.\n";
-  } else if (krylov ? !result.converged : result.divergence_norm >= kDivergenceNorm) {
+  } else if (outcome == IterationOutcome::Divergent) {
     format = "Solution is divergent in %ld iterations.\n";
   }
-  did_converge = std::strcmp(format, "Solution converged in %ld iterations.\n") == 0;
+  did_converge = outcome == IterationOutcome::Converged;
   std::fprintf(output_file, format, static_cast<long>(result.iterations));
   if (krylov) {
     std::fprintf(output_file, "Relative residual: %le\n\n", result.residual);

@@ -35,9 +35,18 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
   void ShowCmdLineOptions() override;
 
   // Collective: a missing required option or an unknown method ends the run
-  // with the usage text; rank 0 then opens the files (a file that cannot be
-  // written ends the run) and writes the banners and settings lines.
+  // with the usage text; rank 0 then refuses outputs that clash with inputs
+  // or each other, opens the files as tarvex-iss does (a file that cannot be
+  // opened ends the run) and writes the banners and settings lines.
   void initialize() override;
+
+  // Collective, at the end of a run: rank 0 checks and closes every output;
+  // `complete` renames the staged ones into place, otherwise they are
+  // removed and the previous files stay. A failed write ends the run.
+  void finish(bool complete);
+
+  // The common usage lines, the iteration options' line and -M's.
+  static std::string fullUsageText();
 
   // Rank 0: the report lines of the method's outcome and the results record.
   void report(const MethodResult& result, int states, long long nonzero);

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <petscsys.h>
 
 #include "report/ReportHelpers.h"
+#include "report/StagedOutput.h"
 
 int firstFailure(MPI_Comm comm, int local_failure) {
   int rank = 0;
@@ -26,6 +28,7 @@ void endRun(int status, const std::function<void()>& report) {
   int rank = 0;
   MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
   if (rank == 0 && report) report();
+  discardStagedOutputs();
   // Every stream still open; the report may have closed standard output.
   std::fflush(nullptr);
   MPI_Barrier(PETSC_COMM_WORLD);
@@ -54,4 +57,20 @@ void endRunIfRankZeroFailed(MPI_Comm comm, bool failed, int status,
   int flag = failed ? 1 : 0;
   MPI_Bcast(&flag, 1, MPI_INT, 0, comm);
   if (flag != 0) endRun(status, report);
+}
+
+void runOnRankZero(MPI_Comm comm, const std::function<void()>& work) {
+  int rank = 0;
+  MPI_Comm_rank(comm, &rank);
+  std::optional<RunEnd> end;
+  if (rank == 0) {
+    try {
+      work();
+    } catch (const RunEnd& thrown) {
+      end = thrown;
+    }
+  }
+  int status[2] = {end.has_value() ? 1 : 0, end.has_value() ? end->status : 0};
+  MPI_Bcast(status, 2, MPI_INT, 0, comm);
+  if (status[0] != 0) endRun(status[1], [&] { writeRunEnd(*end); });
 }

@@ -17,8 +17,9 @@
 // failure is the first one a sequential reader would have met.
 int firstFailure(MPI_Comm comm, int local_failure);
 
-// Shuts PETSc and MPI down and exits with `status`. On rank 0, `report`
-// writes the message first, and no rank goes on before it is written and
+// Shuts PETSc and MPI down and exits with `status`. Output files still
+// staged on this rank are removed, so that an early end leaves the previous
+// files as they were. On rank 0, `report` writes the message first, and no rank goes on before it is written and
 // flushed: mpirun ends the whole job as soon as one process exits with a
 // failure status, and a message written later could be lost.
 [[noreturn]] void endRun(int status, const std::function<void()>& report = {});
@@ -36,3 +37,9 @@ void writeFatalError(FILE* out, const char* message);
 // rank 0 runs `report`.
 void endRunIfRankZeroFailed(MPI_Comm comm, bool failed, int status,
                             const std::function<void()>& report);
+
+// Collective: rank 0 runs `work` (the other ranks only wait for its end).
+// A RunEnd thrown by it, from the shared code that opens, writes, checks and
+// renames the output files, ends every rank with its status after rank 0 has
+// written its text.
+void runOnRankZero(MPI_Comm comm, const std::function<void()>& work);

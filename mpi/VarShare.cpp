@@ -4,11 +4,13 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cmath>
 
 #include "mpi/LineCursor.h"
 #include "mpi/LoadRefusal.h"
 #include "mpi/RangeLines.h"
 #include "mpi/RunStop.h"
+#include "statespace/PVNameFault.h"
 #include "statespace/VarRecordState.h"
 
 namespace {
@@ -33,6 +35,12 @@ Header readHeader(RangeLines& lines, std::vector<std::string>& names) {
       if (!std::isalpha(static_cast<unsigned char>(token[0]))) {
         header.records_from = offset + (token.data() - line.data());
         header.pv_count = static_cast<long long>(names.size());
+        return header;
+      }
+      // Names become plot file names: each must be usable, and once only.
+      if (pvNameFault(token) != nullptr ||
+          std::find(names.begin(), names.end(), token) != names.end()) {
+        header.refusal = kVarCorrupt;
         return header;
       }
       names.emplace_back(token);
@@ -118,6 +126,8 @@ VarShare readVarShare(MPI_Comm comm, const std::string& path, const ArmShare& ar
               refusal = kVarCorrupt;
             }
             record[static_cast<std::size_t>(j) + 1] = first_value + second;
+            // Each part is finite; their sum, the value evaluated, must be too.
+            if (refusal == kLoadOk && !std::isfinite(first_value + second)) refusal = kVarCorrupt;
           }
           if (refusal != kLoadOk) break;
           const int owner = ownerOf(arm.band_starts, state - 1);

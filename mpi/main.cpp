@@ -2,6 +2,7 @@
 // results as the sequential solver, with PETSc's own options after "--".
 // Each rank reads its share of the state space, the chosen method solves
 // Qᵀπ = 0 over the distributed matrix, and rank 0 writes every output file.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,19 +18,23 @@
 #include <petscsys.h>
 
 #include "mpi/ArmShare.h"
+#include "mpi/ClosedClassCheck.h"
 #include "mpi/DistributedRewards.h"
 #include "mpi/GeneratorMatrix.h"
 #include "mpi/LoadRefusal.h"
 #include "mpi/Methods.h"
+#include "mpi/MpiCommandLine.h"
 #include "mpi/MpiSteadyStateSolver.h"
 #include "mpi/OccupancyFile.h"
 #include "mpi/PVNameLevel.h"
 #include "mpi/RunStop.h"
 #include "mpi/VarShare.h"
 #include "report/ReportHelpers.h"
+#include "runctl/CommandLineCheck.h"
 #include "runctl/OptionScan.h"
 #include "runctl/RunEnd.h"
 #include "runctl/TarvexGetopt.h"
+#include "solver/ReducibleChainMessage.h"
 #include "statespace/BaseStateLevel.h"
 
 namespace {
@@ -86,6 +91,7 @@ PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char
 int run(int argc, char** argv) {
   int rank = 0;
   MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
+  const auto check = checkMpiCommandLine(argc, argv, rank);
 
   const std::string base = stateSpaceBase(argc, argv);
   optind = 0;
@@ -126,11 +132,19 @@ int run(int argc, char** argv) {
 
   VarShare rewards = readVarShare(PETSC_COMM_WORLD, base + ".var", arm);
   std::unique_ptr<PVNameLevel> names;
+  bool type_file_failed = false;
   if (rank == 0) {
     names = std::make_unique<PVNameLevel>(arm.state_count, arm.start_state, rewards.names);
-    // A missing or mismatching type file is reported and the run goes on.
-    names->readPVTypeFile((base + ".pvtype").c_str());
+    // A missing type file leaves every PV without a type code (the results
+    // say that none was evaluated); one that exists must be read completely.
+    const std::string pvtype = base + ".pvtype";
+    struct stat info;
+    const bool missing = stat(pvtype.c_str(), &info) != 0 && errno == ENOENT;
+    type_file_failed = !names->readPVTypeFile(pvtype.c_str()) && !missing;
   }
+  endRunIfRankZeroFailed(PETSC_COMM_WORLD, type_file_failed, 1, [&names] {
+    std::fputs(names->pv_type_failure.c_str(), stderr);
+  });
   const std::vector<int> selected = steadyStatePVs(names.get(), rewards.pv_count);
 
   solver->state_level = names.get();
@@ -140,6 +154,19 @@ int run(int argc, char** argv) {
     if (rank == 0) {
       std::fputs(kAbsorbingMessage, stdout);
       std::fputs(kAbsorbingMessage, solver->output_file);
+      std::fflush(solver->output_file);
+    }
+    destroyGeneratorMatrix(g);
+    solver->finish(false);
+    solver.reset();
+    return 1;
+  }
+  const ClassCheck classes = checkClosedClasses(g.matrix);
+  if (!classes.class_sizes.empty()) {
+    if (rank == 0) {
+      const std::string message = reducibleChainMessage(classes.class_sizes);
+      std::fputs(message.c_str(), stdout);
+      std::fputs(message.c_str(), solver->output_file);
       std::fflush(solver->output_file);
     }
     destroyGeneratorMatrix(g);
@@ -167,7 +194,7 @@ int run(int argc, char** argv) {
       break;
     case Method::Gmres:
     case Method::Bicgstab:
-      result = runKrylov(g, solver->method, x, settings);
+      result = runKrylov(g, solver->method, x, settings, classes.reached_by_all);
       break;
   }
   solver->user_time = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
@@ -192,6 +219,7 @@ int run(int argc, char** argv) {
   }
   evaluateRewards(rewards, x, selected, out);
   VecDestroy(&x);
+  solver->finish(true);
   solver.reset();
   return 0;
 }

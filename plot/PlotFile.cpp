@@ -42,6 +42,9 @@ constexpr int kValueKeys = kIgnored;
 // something else, and is not buffered whole.
 constexpr size_t kLongestLine = 1 << 20;
 
+// Room for this many points (16 MiB) is the most taken before they are read.
+constexpr unsigned long long kMostPointsAtOnce = 1 << 20;
+
 struct Keyword {
   std::string_view word;
   Key key;
@@ -153,9 +156,13 @@ class Parser {
     if (!(in_points_ ? pointLine(line) : settingLine(line))) return false;
     // At most one point per five bytes that follow ("0, 0\n"): room for
     // them at once, as a million points would otherwise be copied again and
-    // again. Room that stays unused is never touched.
+    // again. Room that stays unused is never touched. The size is only what
+    // the file system tells, not what the file holds (a sparse or damaged
+    // file may claim terabytes), so the room is capped; beyond it the points
+    // grow as they are read, and a bad file gets its message by line.
     if (in_points_ && plot_.points.capacity() == 0 && expected_size_ > consumed_) {
-      plot_.points.reserve((expected_size_ - consumed_) / 5 + 1);
+      plot_.points.reserve(static_cast<size_t>(
+          std::min<unsigned long long>((expected_size_ - consumed_) / 5 + 1, kMostPointsAtOnce)));
     }
     return true;
   }

@@ -4,9 +4,11 @@
 //
 // Without -o, each FILE.splot becomes FILE.svg beside it; with -o, all files
 // are overlaid in one chart with a legend.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <string>
 #include <string_view>
@@ -113,6 +115,23 @@ bool refuseInput(const std::string& output, const std::vector<std::string>& inpu
   return false;
 }
 
+// Two inputs whose charts would land in one file (FILE.splot and FILE, or
+// one file under two names) are refused before any chart is drawn: the
+// second chart would silently take the first one's place.
+bool refuseSharedCharts(const std::vector<std::string>& inputs) {
+  std::map<std::string, size_t> drawn_by;  // target of a chart -> its input
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const auto [first, fresh] = drawn_by.emplace(outputTarget(chartPathFor(inputs[i])), i);
+    if (!fresh) {
+      const std::string& other = inputs[first->second];
+      complain(other + " and " + inputs[i] + " would both be drawn to " + chartPathFor(other) +
+               "; nothing drawn");
+      return true;
+    }
+  }
+  return false;
+}
+
 bool render(std::vector<PlotFile> plots, const std::vector<std::string>& labels,
             const std::string& output) {
   const std::string svg = renderSvg(buildChart(std::move(plots), labels));
@@ -139,6 +158,7 @@ int run(const Options& options) {
     return render(std::move(plots), legendLabels(options.inputs), options.output) ? 0 : 1;
   }
   // One chart per file; a bad file does not keep the others from being drawn.
+  if (refuseSharedCharts(options.inputs)) return 1;
   int status = 0;
   for (const std::string& input : options.inputs) {
     std::vector<PlotFile> plot(1);
@@ -158,6 +178,9 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A chart written to a pipe or FIFO whose reader has gone gets a message
+  // and status 1 instead of ending the program silently.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     Options options;
     const int status = readOptions(argc, argv, options);

@@ -62,8 +62,8 @@ constexpr const char* kHelp =
     "1 when the command line, the input or the chain is refused, or an output file\n"
     "cannot be written.\n";
 
-std::string usageWithReason(const std::string& reason) {
-  return "tarvex-iss: " + reason + "\n" + ISSSolver::fullUsageText();
+std::string usageWithReason(const ProgramSyntax& syntax, const std::string& reason) {
+  return syntax.name + ": " + reason + "\n" + syntax.usage;
 }
 
 // Letters no scan knows: warned about and otherwise ignored, as every scan
@@ -71,7 +71,9 @@ std::string usageWithReason(const std::string& reason) {
 // the word after "--" are passed over), so that the warning can name the
 // word, and say when a letter after an unknown one takes the rest of the
 // word as its value ("-epsilon": -s gets "ilon").
-void warnAboutLetters(int argc, char** argv, FILE* messages) {
+void warnAboutLetters(int argc, char** argv, FILE* messages, const ProgramSyntax& syntax) {
+  const std::string all_options = kAllOptions + syntax.own_options;
+  const char* name = syntax.name.c_str();
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
     if (std::strcmp(word, "--") == 0) {
@@ -82,9 +84,9 @@ void warnAboutLetters(int argc, char** argv, FILE* messages) {
     bool unknown_seen = false;
     for (const char* at = word + 1; *at != '\0'; ++at) {
       const char letter = *at;
-      const char* entry = letter == ':' ? nullptr : std::strchr(kAllOptions, letter);
+      const char* entry = letter == ':' ? nullptr : std::strchr(all_options.c_str(), letter);
       if (entry == nullptr) {
-        std::fprintf(messages, "tarvex-iss: warning: unknown option letter -%c in '%s' ignored\n",
+        std::fprintf(messages, "%s: warning: unknown option letter -%c in '%s' ignored\n", name,
                      letter, word);
         unknown_seen = true;
         continue;
@@ -93,14 +95,13 @@ void warnAboutLetters(int argc, char** argv, FILE* messages) {
       const bool optional = entry[2] == ':';
       if (at[1] != '\0') {
         if (unknown_seen) {
-          std::fprintf(messages, "tarvex-iss: warning: in '%s', -%c takes '%s' as its value\n",
+          std::fprintf(messages, "%s: warning: in '%s', -%c takes '%s' as its value\n", name,
                        word, letter, at + 1);
         }
       } else if (!optional) {
         if (i + 1 >= argc) {
-          std::fprintf(messages,
-                       "tarvex-iss: warning: option -%c at the end has no value; ignored\n",
-                       letter);
+          std::fprintf(messages, "%s: warning: option -%c at the end has no value; ignored\n",
+                       name, letter);
         }
         ++i;  // the next word is the value
       }
@@ -109,7 +110,7 @@ void warnAboutLetters(int argc, char** argv, FILE* messages) {
   }
 }
 
-void refuseMissingOptions(int argc, char** argv) {
+void refuseMissingOptions(int argc, char** argv, const ProgramSyntax& syntax) {
   bool seen[128] = {};
   scanOptions(argc, argv, kBaseOptions, [&seen](int letter, const char*) {
     if (letter > 0 && letter < 128) seen[letter] = true;
@@ -124,7 +125,7 @@ void refuseMissingOptions(int argc, char** argv) {
   }
   if (count == 0) return;
   throw RunEnd(stderr,
-               usageWithReason(std::string(count > 1 ? "missing required options " : "missing required option ") +
+               usageWithReason(syntax, std::string(count > 1 ? "missing required options " : "missing required option ") +
                                missing),
                1);
 }
@@ -145,38 +146,47 @@ std::string CommandLineCheck::helpText() { return kHelp; }
 
 std::string CommandLineCheck::versionText() { return std::string("tarvex-iss ") + kVersion + "\n"; }
 
-CommandLineCheck::CommandLineCheck(int argc, char** argv, FILE* messages) {
+ProgramSyntax CommandLineCheck::sequentialSyntax() {
+  return {"tarvex-iss", "", ISSSolver::fullUsageText(), helpText(), versionText()};
+}
+
+CommandLineCheck::CommandLineCheck(int argc, char** argv, FILE* messages)
+    : CommandLineCheck(argc, argv, messages, sequentialSyntax()) {}
+
+CommandLineCheck::CommandLineCheck(int argc, char** argv, FILE* messages,
+                                   const ProgramSyntax& syntax) {
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
     if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
-      throw RunEnd(stdout, helpText(), 0);
+      throw RunEnd(stdout, syntax.help, 0);
     }
-    if (std::strcmp(word, "--version") == 0) throw RunEnd(stdout, versionText(), 0);
+    if (std::strcmp(word, "--version") == 0) throw RunEnd(stdout, syntax.version, 0);
   }
   // The scanners read "--jacobi" as the letters -, j, a, c, o, b, i: a
   // Jacobi run with its results in a file named "bi".
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
     if (std::strncmp(word, "--", 2) == 0 && word[2] != '\0') {
-      throw RunEnd(stderr, usageWithReason(std::string("unknown option '") + word + "'"), 1);
+      throw RunEnd(stderr, usageWithReason(syntax, std::string("unknown option '") + word + "'"),
+                   1);
     }
   }
-  warnAboutLetters(argc, argv, messages);
-  const IterationOptions options = readIterationOptions(argc, argv);
+  warnAboutLetters(argc, argv, messages, syntax);
+  const IterationOptions options = readIterationOptions(argc, argv, syntax.name, syntax.usage);
   if (options.weight >= 2) {
-    std::fprintf(messages,
-                 "tarvex-iss: warning: -w %g: with a weight of 2 or more SOR diverges\n",
-                 options.weight);
+    std::fprintf(messages, "%s: warning: -w %g: with a weight of 2 or more SOR diverges\n",
+                 syntax.name.c_str(), options.weight);
   }
-  refuseMissingOptions(argc, argv);
-  completeDirectories(argc, argv, messages);
+  refuseMissingOptions(argc, argv, syntax);
+  completeDirectories(argc, argv, messages, syntax.name);
 }
 
 // "-s out" for the directory out/ would put the plot files beside it as
 // "out<experiment>.…". A value that names an existing directory and lacks the
 // slash gets it, unless the name as given is meant: the state-space file
 // <value><experiment>.arm, or the comment file <value><comment>, exists.
-void CommandLineCheck::completeDirectories(int argc, char** argv, FILE* messages) {
+void CommandLineCheck::completeDirectories(int argc, char** argv, FILE* messages,
+                                           const std::string& name) {
   struct Value {
     int word;     // index of the word holding the value
     int offset;   // where the value starts in it (a glued value)
@@ -211,8 +221,8 @@ void CommandLineCheck::completeDirectories(int argc, char** argv, FILE* messages
         letters[k] == 'G' ? exists(value + state_level_experiment + ".arm")
                           : !comment.empty() && exists(value + comment);
     if (literal_file_exists) continue;
-    std::fprintf(messages, "tarvex-iss: note: -%c %s names a directory; using %s/\n", letters[k],
-                 value.c_str(), value.c_str());
+    std::fprintf(messages, "%s: note: -%c %s names a directory; using %s/\n", name.c_str(),
+                 letters[k], value.c_str(), value.c_str());
     replacements.emplace_back(v.word, std::string(argv[v.word], v.offset) + value + "/");
   }
   // Written only after the scans, which restore argv when they end.

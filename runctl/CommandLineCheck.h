@@ -11,6 +11,16 @@
 #include <deque>
 #include <string>
 
+// What sets apart the programs that share the check: the name that opens
+// their messages, option letters of their own, and their texts.
+struct ProgramSyntax {
+  std::string name;
+  std::string own_options;  // option-string form, e.g. "M:"; "" for none
+  std::string usage;        // follows the reason of a refusal
+  std::string help;         // for --help and -h
+  std::string version;      // for --version
+};
+
 class CommandLineCheck {
  public:
   // Throws RunEnd for --help, -h and --version (standard output, status 0)
@@ -18,12 +28,15 @@ class CommandLineCheck {
   // Warnings and notes go to `messages`. Values completed with a slash are
   // written back into argv, pointing into words this object owns.
   CommandLineCheck(int argc, char** argv, FILE* messages);
+  // The same check for another program that takes tarvex-iss's command line.
+  CommandLineCheck(int argc, char** argv, FILE* messages, const ProgramSyntax& syntax);
 
   static std::string helpText();
   static std::string versionText();
+  static ProgramSyntax sequentialSyntax();
 
  private:
-  void completeDirectories(int argc, char** argv, FILE* messages);
+  void completeDirectories(int argc, char** argv, FILE* messages, const std::string& name);
 
   std::deque<std::string> completed_words_;  // stable addresses for argv
 };

@@ -148,6 +148,13 @@ void BaseStateLevelSolver::initialize() {
     throw RunEnd(stderr, usageText(), 1);
   }
   if (!comment_filename.empty()) comment_filename.insert(0, solver_path);
+  const bool csv_wanted = csvWanted();
+  refuseClashingOutputs(csv_wanted);
+  openOutputs(csv_wanted);
+  initializeDatabaseData();
+}
+
+bool BaseStateLevelSolver::csvWanted() const {
   const bool csv_wanted = output_enabled && !isSpecialFile(output_filename);
   if (output_enabled && !csv_wanted) {
     fprintf(stderr,
@@ -155,7 +162,10 @@ void BaseStateLevelSolver::initialize() {
             output_filename);
     fflush(stderr);
   }
+  return csv_wanted;
+}
 
+void BaseStateLevelSolver::refuseClashingOutputs(bool csv_wanted) const {
   // No output may replace an input or another output: all are compared
   // before the first one is opened.
   const std::string base = orEmptyString(ssg_path) + orEmptyString(experiment_name);
@@ -176,7 +186,9 @@ void BaseStateLevelSolver::initialize() {
     outputs.push_back({"plot file", plot});
   }
   refuseClashingPaths(inputs, outputs);
+}
 
+void BaseStateLevelSolver::openOutputs(bool csv_wanted) {
   // From here on the staged outputs of this run are renamed together at its
   // normal end, and removed if it is interrupted.
   installOutputSignalCleanup();
@@ -198,7 +210,6 @@ void BaseStateLevelSolver::initialize() {
     export_file = openStagedOutput(export_filename);
     if (export_file == nullptr) fatal_error(stdout, "can't open export file");
   }
-  initializeDatabaseData();
 }
 
 void BaseStateLevelSolver::initializeDatabaseData() {

@@ -28,6 +28,19 @@ class BaseStateLevelSolver {
   void closeOutputs(bool complete);
   virtual void ShowCmdLineOptions() = 0;
 
+  // The steps of initialize that open the outputs, for a solver that drives
+  // them itself. Whether the CSV companion of -o is written: not beside a
+  // results "file" that is a device or a pipe (a note on standard error
+  // says so).
+  bool csvWanted() const;
+  // Throws RunEnd when an output would replace an input or another output;
+  // comment_filename must already carry the solver directory.
+  void refuseClashingOutputs(bool csv_wanted) const;
+  // Opens debug and results files, stages CSV and export, and holds the
+  // staged commits until closeOutputs. A file that cannot be opened ends
+  // the run through fatal_error.
+  void openOutputs(bool csv_wanted);
+
   void ShowCommonCmdLineOptions(const char* name);
   // The full usage text: the common lines, then the method's own line.
   std::string usageText() const;

@@ -29,7 +29,7 @@ bool everyStateReaches(int n, const PredecessorLists& graph, int target) {
   return tail == n;
 }
 
-std::vector<int> closedClassSizes(int n, const PredecessorLists& graph) {
+std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
   // The search walks the reversed graph (from a state to its predecessors);
   // its components are those of the chain. A chain transition w -> v leaves
   // the class of w exactly when the search, standing at v, meets w in a
@@ -102,14 +102,18 @@ std::vector<int> closedClassSizes(int n, const PredecessorLists& graph) {
     }
   }
 
-  std::vector<int> closed;
+  std::vector<ClosedClass> closed;
   for (int c = 0; c < static_cast<int>(size.size()); ++c) {
-    if (!left[c]) closed.push_back(c);
+    if (!left[c]) closed.push_back({size[c], first[c]});
   }
-  std::sort(closed.begin(), closed.end(), [&first](int a, int b) { return first[a] < first[b]; });
+  std::sort(closed.begin(), closed.end(),
+            [](const ClosedClass& a, const ClosedClass& b) { return a.first < b.first; });
+  return closed;
+}
+
+std::vector<int> closedClassSizes(int n, const PredecessorLists& graph) {
   std::vector<int> sizes;
-  sizes.reserve(closed.size());
-  for (int c : closed) sizes.push_back(size[c]);
+  for (const ClosedClass& c : closedClasses(n, graph)) sizes.push_back(c.size);
   return sizes;
 }
 

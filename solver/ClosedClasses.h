@@ -23,6 +23,15 @@ struct PredecessorLists {
 // and costs several times more.
 bool everyStateReaches(int n, const PredecessorLists& graph, int target);
 
+// A closed class: how many states it has, and the smallest of them.
+struct ClosedClass {
+  int size;
+  int first;
+};
+
+// Every closed class, in the order of their smallest state.
+std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph);
+
 // The size of every closed class, in the order of their smallest state.
 // Strongly connected components by Tarjan's method with an explicit stack
 // (no recursion, so a long path of states cannot overflow the call stack);

@@ -17,6 +17,7 @@
 #include "runctl/OptionScan.h"
 #include "solver/IterationOptions.h"
 #include "solver/PortPow.h"
+#include "solver/ReducibleChainMessage.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ constexpr const char* kDivergentFormat = "Solution is divergent in %ld iteration
 constexpr const char* kConvergedFormat = "Solution converged in %ld iterations.\n";
 constexpr const char* kMethodUsage =
     "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n";
-constexpr const char* kReducibleFormat =
-    "ERROR: Iterative steady state solver does not support Markov chains with more than one "
-    "closed class: this chain has %zu closed classes, of %s.\n";
-// Sizes listed in the message before the rest is summed up.
-constexpr std::size_t kListedClasses = 10;
 // Shown on the debug file's "output" line when the results go to standard output.
 constexpr const char* kStandardOutputName = "(standard output)";
 
@@ -120,23 +116,7 @@ IterationOutcome ISSSolver::solve() {
   }
   const std::vector<int> closed = reducible_class_sizes();
   if (closed.size() > 1) {
-    const std::size_t listed = std::min(closed.size(), kListedClasses);
-    std::string sizes;
-    for (std::size_t c = 0; c < listed; ++c) {
-      if (c > 0) sizes += c + 1 == closed.size() ? " and " : ", ";
-      sizes += std::to_string(closed[c]);
-    }
-    sizes += " states";
-    if (closed.size() > listed) {
-      long rest = 0;
-      for (std::size_t c = listed; c < closed.size(); ++c) rest += closed[c];
-      sizes += " and " + std::to_string(closed.size() - listed) + " more with " +
-               std::to_string(rest) + " states in all";
-    }
-    const int length = std::snprintf(nullptr, 0, kReducibleFormat, closed.size(), sizes.c_str());
-    std::string message(static_cast<std::size_t>(length), '\0');
-    std::snprintf(message.data(), message.size() + 1, kReducibleFormat, closed.size(),
-                  sizes.c_str());
+    const std::string message = reducibleChainMessage(closed);
     runProgress().clear();
     fputs(message.c_str(), stdout);
     fputs(message.c_str(), output_file);

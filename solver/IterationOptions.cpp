@@ -21,12 +21,15 @@ bool startsLikeANumber(const char* word) {
   return word != nullptr && *word != '\0' && !std::isspace(static_cast<unsigned char>(*word));
 }
 
-[[noreturn]] void refuse(char letter, const char* word, const std::string& why) {
-  throw RunEnd(stderr,
-               std::string("tarvex-iss: option -") + letter + " '" + word + "': " + why + "\n" +
-                   ISSSolver::fullUsageText(),
-               1);
-}
+struct Refusal {
+  const std::string& program;
+  const std::string& usage;
+
+  [[noreturn]] void operator()(char letter, const char* word, const std::string& why) const {
+    throw RunEnd(stderr,
+                 program + ": option -" + letter + " '" + word + "': " + why + "\n" + usage, 1);
+  }
+};
 
 // "-a 1e-12" means an accuracy of 1e-12, which is "-a 12".
 std::string digitsHint(const char* word) {
@@ -62,8 +65,14 @@ bool wholeDouble(const char* word, double& value) {
 }
 
 IterationOptions readIterationOptions(int argc, char** argv) {
+  return readIterationOptions(argc, argv, "tarvex-iss", ISSSolver::fullUsageText());
+}
+
+IterationOptions readIterationOptions(int argc, char** argv, const std::string& program,
+                                      const std::string& usage) {
+  const Refusal refuse{program, usage};
   IterationOptions options;
-  scanOptions(argc, argv, kIterativeOptions, [&options](int letter, const char* value) {
+  scanOptions(argc, argv, kIterativeOptions, [&options, &refuse](int letter, const char* value) {
     switch (letter) {
       case 'a': {
         int digits = 0;

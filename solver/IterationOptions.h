@@ -4,6 +4,8 @@
 // as one digit, -m 5000x as 5000), giving a run that looked right and was not.
 #pragma once
 
+#include <string>
+
 struct IterationOptions {
   double accuracy = 1e-9;  // 10^-digits of -a
   double weight = 1.0;
@@ -13,8 +15,12 @@ struct IterationOptions {
 
 // Scans the command line with the driver's option string. A value that is
 // not acceptable throws RunEnd: a message naming the option and the word,
-// then the usage text, on standard error, exit status 1.
+// then the usage text, on standard error, exit status 1. The short form
+// speaks for tarvex-iss; a program that shares the options names itself and
+// gives its own usage text.
 IterationOptions readIterationOptions(int argc, char** argv);
+IterationOptions readIterationOptions(int argc, char** argv, const std::string& program,
+                                      const std::string& usage);
 
 // The whole word as one number, or false. Integers out of int's range are
 // clamped to it.

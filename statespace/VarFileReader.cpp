@@ -9,29 +9,9 @@
 
 #include "statespace/FlatStateLevel.h"
 #include "statespace/LoadFailure.h"
+#include "statespace/PVNameFault.h"
 #include "statespace/TokenReader.h"
 #include "statespace/VarRecordState.h"
-
-namespace {
-
-
-// Why a PV name cannot be used, or null when it can. Names become parts of
-// plot file names in the solver directory, so they must stay one plain
-// file name component, and fields of the comma-separated results.
-const char* nameFault(const std::string& name) {
-  if (name == "." || name == "..") return "is not a file name";
-  for (const char c : name) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '/') return "contains '/'";
-    // The comma-separated results carry the name as one unquoted field.
-    if (c == ',') return "contains ',', which would split its column in the .csv results";
-    if (c == '"') return "contains '\"', which would open a quoted field in the .csv results";
-    if (u < 0x20 || u == 0x7f) return "contains a control character";
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 int firstRecordState(std::string_view token) {
   const char* p = token.data();
@@ -63,7 +43,7 @@ void FlatStateLevel::loadPVValues() {
   std::set<std::string> seen;
   bool have_token = var.readToken(token);
   while (have_token && std::isalpha(static_cast<unsigned char>(token[0]))) {
-    if (const char* fault = nameFault(token)) {
+    if (const char* fault = pvNameFault(token)) {
       fail_corrupt_var_file("  the performance variable name \"" + token + "\" " + fault + "\n");
     }
     if (!seen.insert(token).second) {

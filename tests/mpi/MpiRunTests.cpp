@@ -268,6 +268,7 @@ struct BadFileCase {
   const char* out;  // "@" stands for the .arm path
   const char* err;  // a piece of standard error (mpirun adds its own notice)
   const char* det = nullptr;  // null: no .det file
+  const char* pvtype = "Version:1\nNumPV:0\n";
 };
 
 constexpr const char* kThreeStateArm = "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 1 4.0 2 1.0 0\n";
@@ -308,6 +309,18 @@ const BadFileCase kBadFiles[] = {
     {".var that is a pipe", kThreeStateArm, kPipe, "", kVarCorrupt},
     {".det that is a pipe", kThreeStateArm, "", "", "ERROR: ssg/model.det is not a regular file.\n",
      kPipe},
+    {"negative rate", "1 3\n1 2 0.5 3 1.25 0\n2 1 -2.0 0\n3 1 4.0 2 1.0 0\n", "", "", kArmCorrupt},
+    {"rewards whose sum overflows", kThreeStateArm, "A\n1 1.5e308 1.5e308\n", "", kVarCorrupt},
+    {"variable named twice", kThreeStateArm, "A A\n1 0 1 0 0\n", "", kVarCorrupt},
+    {"variable name leaving the solver directory", kThreeStateArm, "a/../../x\n1 0 1\n", "",
+     kVarCorrupt},
+    // A type file that exists must be read completely.
+    {".pvtype cut short", kThreeStateArm, "busy\n1 0 1\n", "",
+     "  in ssg/model.pvtype, line 5, at the end of the file: expected NumTimes\n", nullptr,
+     "Version:1\nNumPV:1\nName:busy\nType:3\n"},
+    {".pvtype naming another variable", kThreeStateArm, "busy\n1 0 1\n", "",
+     "  in ssg/model.pvtype, line 3, at \"Name:idle\": expected the PV named busy\n", nullptr,
+     "Version:1\nNumPV:1\nName:idle\nType:3\nNumTimes:0\n"},
 };
 
 // The sequential reader's checks and messages hold under two ranks, with
@@ -333,7 +346,7 @@ TEST(MpiBadFiles, EachBadFileEndsEveryRankWithItsMessage) {
         writeFile(dir.file(name), content);
       }
     }
-    writeFile(dir.file("ssg/model.pvtype"), "Version:1\nNumPV:0\n");
+    writeFile(dir.file("ssg/model.pvtype"), c.pvtype);
   }
   constexpr std::size_t kAtOnce = 6;
   std::vector<ProgramResult> results;
@@ -449,3 +462,96 @@ TEST(MpiEnds, EveryRankEndsWithTheSameStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kTwoClasses =
+    "ERROR: Iterative steady state solver does not support Markov chains with more than one "
+    "closed class: this chain has 2 closed classes, of 2 and 2 states.\n";
+
+struct ClassCase {
+  const char* what;
+  const char* arm;
+  const char* refusal;    // null: solved
+  const char* occupancy;  // when solved: the end of the occupancy file
+};
+
+// Chains with several closed classes are refused by every method, as by the
+// sequential solver; chains with one are solved, and the Krylov methods fix
+// a state of that class even where a transient state gathers the most
+// probability on the way. Both ends of the file outside the closed class
+// make the components be counted on rank 0.
+const ClassCase kClassCases[] = {
+    {"two pairs", "1 4\n1 2 1.0 0\n2 1 2.0 0\n3 4 1.0 0\n4 3 3.0 0\n", kTwoClasses, nullptr},
+    {"two pairs joined by entries of rate 0",
+     "1 4\n1 2 1.0 3 0 0\n2 1 2.0 0\n3 4 1.0 0\n4 3 3.0 1 0.0 0\n", kTwoClasses, nullptr},
+    {"two pairs between transient end states",
+     "1 6\n1 2 1.0 5 1.0 0\n2 3 1.0 0\n3 2 1.0 0\n4 5 1.0 0\n5 4 1.0 0\n6 1 1.0 0\n", kTwoClasses,
+     nullptr},
+    // {2, 3} with rates 1 and 2 out of its states: 2/3 and 1/3 by balance.
+    {"one pair between transient end states",
+     "1 5\n1 2 1.0 0\n2 3 1.0 0\n3 2 2.0 0\n4 3 1.0 0\n5 4 1.0 0\n", nullptr,
+     "Number of States: 5\n0, 0.000000\n1, 0.666667\n2, 0.333333\n3, 0.000000\n4, 0.000000\n"},
+    // State 1 takes rate 100 from state 2 and leaks 0.001 into {3, 4}: after a
+    // few sweeps it is the largest, yet it ends with probability 0.
+    {"transient state with the largest inflow",
+     "1 4\n1 2 1.0 3 0.001 0\n2 1 100.0 0\n3 4 1.0 0\n4 3 2.0 0\n", nullptr,
+     "Number of States: 4\n0, 0.000000\n1, 0.000000\n2, 0.666667\n3, 0.333333\n"},
+};
+
+}  // namespace
+
+TEST(MpiClosedClasses, SeveralClosedClassesAreRefusedOneIsSolved) {
+  struct Run {
+    const ClassCase* chain;
+    std::vector<std::string> method;
+    int ranks;
+  };
+  // Jacobi damped: undamped, it oscillates on a pair for ever.
+  const std::vector<std::vector<std::string>> methods = {
+      {"-M", "gs"}, {"-M", "jacobi", "-w", "0.8"}, {"-M", "gmres"}};
+  std::vector<Run> plan;
+  for (const ClassCase& c : kClassCases) {
+    for (const auto& method : methods) plan.push_back({&c, method, 2});
+    // One rank: the whole search without a message between ranks.
+    plan.push_back({&c, methods.back(), 1});
+  }
+  std::vector<std::unique_ptr<TempDir>> dirs;
+  for (const Run& run : plan) {
+    dirs.push_back(std::make_unique<TempDir>());
+    writeFile(dirs.back()->file("c.arm"), run.chain->arm);
+    writeFile(dirs.back()->file("c.var"), "up\n1 1 0\n");
+    writeFile(dirs.back()->file("c.pvtype"), "Version:1\nNumPV:1\nName:up\nType:3\nNumTimes:0\n");
+  }
+  constexpr std::size_t kAtOnce = 6;
+  std::vector<ProgramResult> results;
+  for (std::size_t first = 0; first < plan.size(); first += kAtOnce) {
+    std::vector<std::future<ProgramResult>> runs;
+    for (std::size_t i = first; i < std::min(plan.size(), first + kAtOnce); ++i) {
+      runs.push_back(std::async(std::launch::async, [&, i] {
+        return runMpi(dirs[i]->path(), plan[i].ranks,
+                      options("c", "./", "./") + plan[i].method +
+                          std::vector<std::string>{"-a", "12", "-o", "r.txt", "-O", "occ.txt"});
+      }));
+    }
+    for (auto& run : runs) results.push_back(run.get());
+  }
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    const ClassCase& c = *plan[i].chain;
+    const ProgramResult& r = results[i];
+    SCOPED_TRACE(std::string(c.what) + ", " + plan[i].method[1] + ", " +
+                 std::to_string(plan[i].ranks) + " ranks");
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, c.refusal);
+      const std::string results_text = readFile(dirs[i]->file("r.txt"));
+      EXPECT_TRUE(contains(results_text, c.refusal)) << results_text;
+      EXPECT_FALSE(contains(results_text, "Solution")) << results_text;
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_TRUE(contains(readFile(dirs[i]->file("r.txt")), "Solution converged in "));
+      const std::string occupancy = readFile(dirs[i]->file("occ.txt"));
+      EXPECT_TRUE(contains(occupancy, c.occupancy)) << occupancy;
+    }
+  }
+}

@@ -1,0 +1,90 @@
+#include "mpi/MpiCommandLine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "mpi/MpiSteadyStateSolver.h"
+#include "mpi/RunStop.h"
+#include "runctl/CommandLineCheck.h"
+#include "runctl/OptionScan.h"
+#include "runctl/RunEnd.h"
+
+namespace {
+
+constexpr const char* kProgram = "tarvex-iss-mpi";
+constexpr const char* kVersion = "tarvex-iss-mpi 1.0.0\n";
+
+constexpr const char* kHelp =
+    "Usage: mpirun -n <processes> tarvex-iss-mpi -P <project> -S <study> -E <experiment>\n"
+    "         -G <ssg dir>/ -s <solver dir>/ [options] [-- <PETSc options>]\n"
+    "Computes the steady-state vector of a Markov chain stored as flat files over\n"
+    "several processes and evaluates its reward variables; rank 0 writes the same\n"
+    "files as tarvex-iss. Values are separate words, except for -v.\n"
+    "\n"
+    "Required: -P, -S, -E, -G, -s as for tarvex-iss.\n"
+    "Iteration:\n"
+    "  -M <method>       jacobi, gs (default: Gauss-Seidel/SOR within each process),\n"
+    "                    gmres or bicgstab\n"
+    "  -j                jacobi, when -M is not given\n"
+    "  -a <digits>       accuracy 10^-digits, a whole number of at least 1 (default 9)\n"
+    "  -w <weight>       relaxation weight of jacobi and gs, a finite number above 0\n"
+    "                    (default 1)\n"
+    "  -m <count>        maximum number of iterations (default 300000)\n"
+    "Output:\n"
+    "  -o <file>, -O <file>, -d <file>, -c, -K <file>, -v[N], -D <value>\n"
+    "                    as for tarvex-iss (see tarvex-iss --help)\n"
+    "  -x <file>         not available here: refused, nothing is run\n"
+    "Other:\n"
+    "  -h, --help        this text\n"
+    "  --version         the program's name and version\n"
+    "  -- <words>        everything after it goes to PETSc's options database\n"
+    "\n"
+    "Exit status: 0 when the run ends (also without convergence: see the results),\n"
+    "1 when the command line, the input or the chain is refused, or an output file\n"
+    "cannot be written.\n";
+
+ProgramSyntax mpiSyntax() {
+  return {kProgram, "M:", MpiSteadyStateSolver::fullUsageText(), kHelp, kVersion};
+}
+
+// The JSON record needs the residual and the phase times of a run in one
+// process; a run that silently leaves it out would look complete to
+// whatever reads the record next, so -x is refused before anything starts.
+void refuseExport(int argc, char** argv) {
+  bool asked = false;
+  scanOptions(argc, argv, "x:", [&asked](int letter, const char*) {
+    if (letter == 'x') asked = true;
+    return true;
+  });
+  if (!asked) return;
+  throw RunEnd(stderr,
+               std::string(kProgram) +
+                   ": option -x: the distributed solver writes no JSON record of the run "
+                   "(tarvex-iss does); nothing was run\n" +
+                   MpiSteadyStateSolver::fullUsageText(),
+               1);
+}
+
+}  // namespace
+
+std::unique_ptr<CommandLineCheck> checkMpiCommandLine(int argc, char** argv, int rank) {
+  // The other ranks' warnings and notes would repeat rank 0's.
+  char* discarded_text = nullptr;
+  std::size_t discarded_size = 0;
+  FILE* messages = rank == 0 ? stderr : open_memstream(&discarded_text, &discarded_size);
+  std::unique_ptr<CommandLineCheck> check;
+  std::optional<RunEnd> end;
+  try {
+    check = std::make_unique<CommandLineCheck>(argc, argv, messages != nullptr ? messages : stderr,
+                                               mpiSyntax());
+    refuseExport(argc, argv);
+  } catch (const RunEnd& thrown) {
+    end = thrown;
+  }
+  if (messages != stderr && messages != nullptr) std::fclose(messages);
+  std::free(discarded_text);
+  if (end) endRun(end->status, [&] { writeRunEnd(*end); });
+  return check;
+}

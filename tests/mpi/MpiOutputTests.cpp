@@ -1,0 +1,254 @@
+// tarvex-iss-mpi's command line and output files under mpirun: the command
+// lines tarvex-iss refuses are refused with its messages before anything
+// runs, an iteration limit is never reported as convergence, an output never
+// replaces an input, a write that fails ends the run with status 1, and a
+// run that ends without results leaves the earlier files as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MpiTestSupport.h"
+#include "support/Files.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testsupport::ProgramResult;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+const std::string kFixtures = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/fixtures/";
+
+// The three-state fixture: steady state 8/13, 3/13, 2/13 with one type-3
+// PV, busy, so that a gs run writes sol/three.sor.busy.{pdf,cdf}.splot.
+std::vector<std::string> baseOptions() {
+  return {"-P", "Proj", "-S", "Study", "-E", "three", "-G", "ssg/", "-s", "sol/"};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+bool contains(const std::string& text, const std::string& piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+// A run directory: ssg/ with the fixture, sol/ with earlier outputs of the
+// same names a gs run writes, each holding a line no run would write.
+std::unique_ptr<TempDir> makeRunDirectory() {
+  auto dir = std::make_unique<TempDir>();
+  std::filesystem::create_directory(dir->file("ssg"));
+  for (const char* suffix : {".arm", ".var", ".pvtype", ".parm"}) {
+    std::filesystem::copy_file(kFixtures + "three" + suffix, dir->file("ssg/three") + suffix);
+  }
+  for (const char* name : {"r.txt", "r.csv", "occ.txt", "debug.txt", "three.sor.busy.pdf.splot",
+                           "three.sor.busy.cdf.splot"}) {
+    writeFile(dir->file(std::string("sol/") + name), std::string("earlier ") + name + "\n");
+  }
+  return dir;
+}
+
+// Every regular file below `root` with its content.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[std::filesystem::relative(entry.path(), root).string()] =
+          readFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
+// Runs mostly wait on MPI's start-up: several go at once.
+std::vector<ProgramResult> runAll(const std::vector<std::unique_ptr<TempDir>>& dirs, int ranks,
+                                  const std::vector<std::vector<std::string>>& args) {
+  constexpr std::size_t kAtOnce = 6;
+  std::vector<ProgramResult> results;
+  for (std::size_t first = 0; first < args.size(); first += kAtOnce) {
+    std::vector<std::future<ProgramResult>> runs;
+    for (std::size_t i = first; i < std::min(args.size(), first + kAtOnce); ++i) {
+      runs.push_back(std::async(std::launch::async,
+                                [&, i] { return runMpi(dirs[i]->path(), ranks, args[i]); }));
+    }
+    for (auto& run : runs) results.push_back(run.get());
+  }
+  return results;
+}
+
+struct RefusedCase {
+  const char* what;
+  std::vector<std::string> args;  // after the base options (or instead of them: `replace`)
+  std::string first_line;         // of standard error
+  bool replace = false;
+};
+
+// What tarvex-iss refuses, refused alike: status 1, its message first on
+// standard error (once, from rank 0), nothing on standard output, and not a
+// byte changed in the directory, earlier outputs included.
+TEST(MpiCommandLine, RefusedCommandLinesEndBeforeAnythingIsWritten) {
+  const std::string weight = "the relaxation weight must be a finite number above 0 (default 1)\n";
+  const std::string digits =
+      "-a takes the number of decimal digits of the accuracy, a whole number of at least 1";
+  const RefusedCase cases[] = {
+      {"weight 0", {"-w", "0"}, "tarvex-iss-mpi: option -w '0': " + weight},
+      {"weight not a number", {"-w", "abc"}, "tarvex-iss-mpi: option -w 'abc': " + weight},
+      {"weight not finite, with -M", {"-M", "jacobi", "-w", "inf"},
+       "tarvex-iss-mpi: option -w 'inf': " + weight},
+      {"accuracy 0 digits", {"-a", "0"},
+       "tarvex-iss-mpi: option -a '0': " + digits + " (-a 12 for an accuracy of 1e-12)\n"},
+      {"accuracy as a number", {"-a", "1e-12"},
+       "tarvex-iss-mpi: option -a '1e-12': " + digits + " (for an accuracy of 1e-12 write -a 12)\n"},
+      {"limit with trailing text", {"-m", "5000x"},
+       "tarvex-iss-mpi: option -m '5000x': the maximum number of iterations must be a whole "
+       "number\n"},
+      {"a --word", {"--jacobi"}, "tarvex-iss-mpi: unknown option '--jacobi'\n"},
+      {"required option missing",
+       {"-P", "Proj", "-E", "three", "-G", "ssg/", "-s", "sol/"},
+       "tarvex-iss-mpi: missing required option -S\n",
+       true},
+      {"JSON record asked for", {"-x", "sol/run.json"},
+       "tarvex-iss-mpi: option -x: the distributed solver writes no JSON record of the run "
+       "(tarvex-iss does); nothing was run\n"},
+      {"occupancy file is the .var file", {"-O", "ssg/three.var"},
+       "ERROR: the state occupancy file ssg/three.var is the same file as the performance "
+       "variable file ssg/three.var; nothing was written.\n"},
+      {"results file is the .arm file by another name", {"-o", "ssg/../ssg/three.arm"},
+       "ERROR: the results file ssg/../ssg/three.arm is the same file as the state space file "
+       "ssg/three.arm; nothing was written.\n"},
+      {"debug file is the comment file", {"-K", "r.txt", "-d", "sol/r.txt"},
+       "ERROR: the debug file sol/r.txt is the same file as the comment file sol/r.txt; nothing "
+       "was written.\n"},
+      {"results file is a plot file", {"-o", "sol/three.sor.busy.cdf.splot"},
+       "ERROR: the plot file sol/three.sor.busy.cdf.splot is the same file as the results file "
+       "sol/three.sor.busy.cdf.splot; nothing was written.\n"},
+  };
+  std::vector<std::unique_ptr<TempDir>> dirs;
+  std::vector<std::vector<std::string>> args;
+  for (const RefusedCase& c : cases) {
+    dirs.push_back(makeRunDirectory());
+    args.push_back(c.replace ? c.args : baseOptions() + c.args);
+  }
+  std::vector<std::map<std::string, std::string>> before;
+  for (const auto& dir : dirs) before.push_back(snapshot(dir->path()));
+  const std::vector<ProgramResult> results = runAll(dirs, 2, args);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const ProgramResult& r = results[i];
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, cases[i].first_line.size()), cases[i].first_line) << r.err;
+    EXPECT_EQ(r.err.find(cases[i].first_line, 1), std::string::npos) << "repeated: " << r.err;
+    EXPECT_EQ(snapshot(dirs[i]->path()), before[i]);
+  }
+}
+
+// An unknown letter is warned about once and ignored, as tarvex-iss does;
+// -M and its value are this program's own and get no warning.
+TEST(MpiCommandLine, UnknownLetterIsWarnedAboutOnceAndIgnored) {
+  auto dir = makeRunDirectory();
+  const ProgramResult r =
+      runMpi(dir->path(), 2,
+             baseOptions() + std::vector<std::string>{"-q", "-M", "jacobi", "-w", "0.8", "-o",
+                                                      "sol/r.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string warning = "tarvex-iss-mpi: warning: unknown option letter -q in '-q' ignored\n";
+  const std::size_t first = r.err.find(warning);
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << "repeated: " << r.err;
+  EXPECT_FALSE(contains(r.err, "-M")) << r.err;
+  EXPECT_TRUE(contains(readFile(dir->file("sol/r.txt")), "ITERATIVE JACOBI STEADY STATE SOLVER"));
+}
+
+// A limit of 0 or below still does one sweep, and one sweep from the
+// uniform vector (1/3 each) is far from 8/13, 3/13, 2/13: not converged.
+TEST(MpiOutputs, OneSweepUnderAnIterationLimitIsNotConvergence) {
+  const std::vector<std::vector<std::string>> limits = {
+      {"-m", "0"}, {"-m", "-5"}, {"-M", "jacobi", "-m", "0"}, {"-j", "-m", "-5"}};
+  for (const int ranks : {1, 2}) {
+    std::vector<std::unique_ptr<TempDir>> dirs;
+    std::vector<std::vector<std::string>> args;
+    for (const auto& limit : limits) {
+      dirs.push_back(makeRunDirectory());
+      args.push_back(baseOptions() + limit + std::vector<std::string>{"-o", "sol/r.txt"});
+    }
+    const std::vector<ProgramResult> results = runAll(dirs, ranks, args);
+    for (std::size_t i = 0; i < limits.size(); ++i) {
+      SCOPED_TRACE(limits[i][limits[i].size() - 1] + " on " + std::to_string(ranks) + " ranks");
+      ASSERT_EQ(results[i].status, 0) << results[i].err;
+      const std::string text = readFile(dirs[i]->file("sol/r.txt"));
+      EXPECT_TRUE(contains(text, "Solution did not converge in 1 iterations.\n")) << text;
+      EXPECT_FALSE(contains(text, "Solution converged")) << text;
+    }
+  }
+}
+
+// A write that fails ends the run with status 1 and names the file; no
+// companion CSV appears beside a device; the staged outputs (CSV, occupancy,
+// plot files) keep their earlier content.
+TEST(MpiOutputs, FailedWriteEndsTheRunAndKeepsEarlierOutputs) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-o", "/dev/full"},
+      {"-o", "sol/r.txt", "-O", "/dev/full"},
+      {"-o", "sol/r.txt", "-O", "sol/occ.txt", "-d", "/dev/full"},
+  };
+  std::vector<std::unique_ptr<TempDir>> dirs;
+  std::vector<std::vector<std::string>> args;
+  for (const auto& c : cases) {
+    dirs.push_back(makeRunDirectory());
+    args.push_back(baseOptions() + c);
+  }
+  std::vector<std::map<std::string, std::string>> before;
+  for (const auto& dir : dirs) before.push_back(snapshot(dir->path()));
+  const std::vector<ProgramResult> results = runAll(dirs, 2, args);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i][cases[i].size() - 2] + " /dev/full");
+    EXPECT_EQ(results[i].status, 1);
+    EXPECT_TRUE(contains(results[i].err,
+                         "can't write file /dev/full\nfatal_error: program is being terminated\n"))
+        << results[i].err;
+    // The results file is written as the run goes, as tarvex-iss writes it.
+    auto after = snapshot(dirs[i]->path());
+    after.erase("sol/r.txt");
+    auto expected = before[i];
+    expected.erase("sol/r.txt");
+    EXPECT_EQ(after, expected);
+  }
+  EXPECT_FALSE(std::filesystem::exists("/dev/full.csv"));
+}
+
+// A chain with an absorbing state has no results: the run ends with status 1
+// and the earlier CSV, occupancy and plot files stay byte for byte.
+TEST(MpiOutputs, AbsorbingChainLeavesEarlierOutputsAsTheyWere) {
+  for (const int ranks : {1, 2}) {
+    SCOPED_TRACE(std::to_string(ranks) + " ranks");
+    auto dir = makeRunDirectory();
+    // State 3 has no way out.
+    writeFile(dir->file("ssg/three.arm"), "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 0\n");
+    auto before = snapshot(dir->path());
+    const ProgramResult r =
+        runMpi(dir->path(), ranks,
+               baseOptions() + std::vector<std::string>{"-o", "sol/r.txt", "-O", "sol/occ.txt"});
+    EXPECT_EQ(r.status, 1);
+    const std::string absorbing =
+        "ERROR: Iterative steady state solver does not support Markov chains with absorbing "
+        "states.\n";
+    EXPECT_TRUE(contains(r.out, absorbing)) << r.out;
+    EXPECT_TRUE(contains(readFile(dir->file("sol/r.txt")), absorbing));
+    auto after = snapshot(dir->path());
+    after.erase("sol/r.txt");
+    before.erase("sol/r.txt");
+    EXPECT_EQ(after, before);
+  }
+}
+
+}  // namespace
