@@ -3,6 +3,7 @@
 // round-trip form), unlike the text results, which print six digits.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -30,7 +31,7 @@ struct RunExport {
   double accuracy = 0;  // after raising it to the machine precision
   int max_iterations = 0;
   int states = 0;
-  int nonzero = 0;
+  std::int64_t nonzero = 0;  // a large chain has more than 2^31 entries
   int iterations = 0;
   // "converged", "iteration-limit", "divergent"; for a refused chain
   // "absorbing-state" or "reducible", with no iteration and no variables.

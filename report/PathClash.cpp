@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
+#include "report/LinkTarget.h"
 #include "runctl/RunEnd.h"
 
 namespace {
@@ -26,9 +27,13 @@ FileIdentity identify(const std::string& path) {
     id.inode = info.st_ino;
     return id;
   }
+  // A link to a file not yet made is where that file will be written (the
+  // staged outputs and a plain open both follow it); compare that place.
+  std::string followed = followOutputLinks(path);
+  if (followed.empty()) followed = path;
   std::error_code error;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-  if (error) resolved = std::filesystem::absolute(path, error).lexically_normal();
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(followed, error);
+  if (error) resolved = std::filesystem::absolute(followed, error).lexically_normal();
   id.resolved = resolved.string();
   return id;
 }

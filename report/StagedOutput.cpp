@@ -9,28 +9,39 @@
 #include <unistd.h>
 #include <vector>
 
+#include "report/LinkTarget.h"
 #include "report/ReportHelpers.h"
 
 namespace {
 
 struct Staged {
-  std::string final_path;
-  std::string temp_path;  // empty when the final path is written directly
-  FILE* file = nullptr;   // null once finished
+  std::string final_path;   // as the user named it, for messages
+  std::string target_path;  // the file the rename replaces (links followed)
+  std::string temp_path;    // empty when the final path is written directly
+  FILE* file = nullptr;     // null once finished
 };
 
-// Read by the signal handler: changed only while SIGINT and SIGTERM are
+// Read by the signal handler: changed only while the cleanup signals are
 // blocked, so the handler never sees a half-made entry.
 std::vector<Staged>* staged = new std::vector<Staged>;
 bool commits_held = false;
+
+// Every signal whose default action ends the process and that a run can
+// meet in ordinary use: an interrupt or kill (INT, TERM), a closed terminal
+// (HUP), a quit key (QUIT), a reader of its output that went away (PIPE),
+// a file size limit (XFSZ).
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+
+void addCleanupSignals(sigset_t& set) {
+  for (const int sig : kCleanupSignals) sigaddset(&set, sig);
+}
 
 class SignalsBlocked {
  public:
   SignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    addCleanupSignals(set);
     sigprocmask(SIG_BLOCK, &set, &previous_);
   }
   ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -41,6 +52,9 @@ class SignalsBlocked {
   sigset_t previous_;
 };
 
+// Only async-signal-safe calls: unlink, sigaction (through signal) and
+// raise. The default action then ends the process with the signal's own
+// status (and a core dump where the signal gives one).
 extern "C" void removeTemporariesAndEnd(int sig) {
   for (const Staged& s : *staged) {
     if (!s.temp_path.empty()) unlink(s.temp_path.c_str());
@@ -78,35 +92,58 @@ mode_t creationMode() {
   return 0666 & ~mask;
 }
 
+// The temporary takes the place of the file `previous` describes, so it
+// gets its owner (where we may give it) and its permission bits: a private
+// file stays private. The set-user-ID, set-group-ID and sticky bits are not
+// copied; writing to the old file would have cleared the first two too.
+void takeOver(int fd, const struct stat& previous) {
+  if (fchown(fd, previous.st_uid, previous.st_gid) != 0) {
+    // Not ours to give away: the file stays ours, as any new one would.
+  }
+  fchmod(fd, previous.st_mode & 0777);
+}
+
 // Renames one finished file; false (errno set) when the rename fails.
 bool rename(const Staged& s) {
-  return s.temp_path.empty() || std::rename(s.temp_path.c_str(), s.final_path.c_str()) == 0;
+  return s.temp_path.empty() || std::rename(s.temp_path.c_str(), s.target_path.c_str()) == 0;
 }
 
 }  // namespace
 
 FILE* openStagedOutput(const std::string& final_path) {
+  // A link stays a link: the file it leads to is the one replaced, and the
+  // temporary lies beside that file, on its file system.
+  const std::string target = followOutputLinks(final_path);
+  if (target.empty()) {
+    errno = ELOOP;
+    return nullptr;
+  }
   struct stat info;
-  if (stat(final_path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    FILE* direct = std::fopen(final_path.c_str(), "w");
+  const bool exists = stat(target.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
+    FILE* direct = std::fopen(target.c_str(), "w");
     if (direct == nullptr) return nullptr;
     SignalsBlocked blocked;
-    staged->push_back({final_path, std::string(), direct});
+    staged->push_back({final_path, target, std::string(), direct});
     return direct;
   }
-  std::string temp = final_path + ".tmpXXXXXX";
+  std::string temp = target + ".tmpXXXXXX";
   SignalsBlocked blocked;
   const int fd = mkstemp(temp.data());
   if (fd < 0) return nullptr;
-  // mkstemp makes the file private; the final file gets the usual mode.
-  fchmod(fd, creationMode());
+  // mkstemp makes the file private; a new file gets the usual mode.
+  if (exists) {
+    takeOver(fd, info);
+  } else {
+    fchmod(fd, creationMode());
+  }
   FILE* file = fdopen(fd, "w");
   if (file == nullptr) {
     close(fd);
     unlink(temp.c_str());
     return nullptr;
   }
-  staged->push_back({final_path, temp, file});
+  staged->push_back({final_path, target, temp, file});
   return file;
 }
 
@@ -195,9 +232,13 @@ void installOutputSignalCleanup() {
   struct sigaction action {};
   action.sa_handler = removeTemporariesAndEnd;
   sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
+  addCleanupSignals(action.sa_mask);
   action.sa_flags = SA_RESETHAND;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int sig : kCleanupSignals) {
+    // A signal the caller chose to ignore (nohup, a background job's
+    // SIGINT, a pipeline that handles EPIPE itself) stays ignored.
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &action, nullptr);
+  }
 }

@@ -3,15 +3,19 @@
 // when complete, so an interrupted or failed run leaves the previous file as
 // it was. While a run holds the commit, finished files wait and are renamed
 // together at its end; otherwise a file is renamed as soon as it is finished.
-// SIGINT and SIGTERM remove every temporary before the process ends.
+// A final name that is a symbolic link keeps it: the file the link leads to
+// is the one replaced, and the new file keeps the old one's permission bits.
+// The signals that end a run (INT, TERM, HUP, QUIT, PIPE, XFSZ) remove every
+// temporary before the process ends.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-// Opens a temporary for `final_path`; null when it cannot be created. A
-// final path that exists and is not a regular file (a device, a pipe) is
-// opened directly instead: there is nothing to replace there.
+// Opens a temporary for `final_path` (beside the file its links lead to);
+// null when it cannot be created. A final path that exists and is not a
+// regular file (a device, a pipe) is opened directly instead: there is
+// nothing to replace there.
 FILE* openStagedOutput(const std::string& final_path);
 
 // Ends the writing of a staged file: checks its stream and closes it. A
@@ -34,6 +38,6 @@ void discardStagedOutputs();
 // flushed and checked.
 void closeCheckedOutput(FILE* file, const std::string& name);
 
-// Installs the SIGINT/SIGTERM handler that removes the temporaries and then
-// ends the process by the same signal.
+// Installs the handler that removes the temporaries and then ends the
+// process by the same signal, for each of those signals that is not ignored.
 void installOutputSignalCleanup();

@@ -8,11 +8,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -51,7 +53,7 @@ Snapshot snapshot(const std::string& root) {
   Snapshot files;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
-    const std::string name = fs::relative(it->path(), root).string();
+    const std::string name = it->path().lexically_relative(root).string();
     if (it->is_symlink()) {
       files[name] = "-> " + fs::read_symlink(it->path()).string();
       it.disable_recursion_pending();
@@ -64,6 +66,13 @@ Snapshot snapshot(const std::string& root) {
     }
   }
   return files;
+}
+
+bool hasTemporary(const std::string& dir) {
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) return true;
+  }
+  return false;
 }
 
 // A working directory with the three-state state space (steady state 8/13,
@@ -92,6 +101,9 @@ class HostileRunTest : public ::testing::Test {
 
 TEST_F(HostileRunTest, OutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWritten) {
   fs::create_symlink("ssg/three.arm", at("link.arm"));
+  // Links to files that do not exist yet: writing through them makes those.
+  fs::create_symlink("r.csv", at("csv.link"));
+  fs::create_symlink("ssg/three.det", at("det.link"));
   struct Case {
     std::vector<std::string> options;
     std::string message;  // the whole of standard error
@@ -133,6 +145,13 @@ TEST_F(HostileRunTest, OutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnything
       {{"-d", "solver/three.sor.busy.pdf.splot"},
        "ERROR: the plot file solver/three.sor.busy.pdf.splot is the same file as the debug file "
        "solver/three.sor.busy.pdf.splot; nothing was written.\n"},
+      // Through a link to a file not yet made.
+      {{"-o", "r.txt", "-O", "csv.link"},
+       "ERROR: the state occupancy file csv.link is the same file as the comma-separated results "
+       "file r.csv; nothing was written.\n"},
+      {{"-d", "det.link"},
+       "ERROR: the debug file det.link is the same file as the deterministic marker file "
+       "ssg/three.det; nothing was written.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -160,6 +179,13 @@ TEST_F(HostileRunTest, DamagedOrSpecialInputsEndTheRunBeforeAnyOutput) {
       {"variable name leaving the solver directory", "three.var",
        "busy a/../../escaped\n1 0 1 0 0\n", kVarCorrupt,
        "  the performance variable name \"a/../../escaped\" contains '/'\n"},
+      // The comma-separated results would shift every later column.
+      {"variable name with a comma", "three.var", "busy mean,variance\n1 0 1 0 0\n", kVarCorrupt,
+       "  the performance variable name \"mean,variance\" contains ',', which would split its "
+       "column in the .csv results\n"},
+      {"variable name with a double quote", "three.var", "busy q\"\n1 0 1 0 0\n", kVarCorrupt,
+       "  the performance variable name \"q\"\" contains '\"', which would open a quoted field "
+       "in the .csv results\n"},
       {"variable named twice", "three.var", "busy busy\n1 0 1 0 0\n", kVarCorrupt,
        "  the performance variable name \"busy\" is given more than once\n"},
       {"negative rate", "three.arm", "1 3\n1 2 0.5 3 1.25 0\n2 1 -2.0 0\n3 1 4.0 2 1.0 0\n",
@@ -305,6 +331,63 @@ TEST_F(HostileRunTest, CommaSeparatedNameComesFromTheFileNameOnly) {
   EXPECT_FALSE(fileExists("/dev/null.csv"));
 }
 
+// An output name that is a symbolic link keeps it, whether the file is
+// written as the run goes (results) or staged and renamed (the others): the
+// file the link leads to gets the new content and keeps its permission bits.
+TEST_F(HostileRunTest, OutputsThroughLinksKeepTheLinksAndTheirModes) {
+  struct Target {
+    const char* link;    // the name the run is given, a link to `file`
+    const char* file;    // below shared/; made with `mode` when mode != 0
+    mode_t mode;
+  };
+  const std::vector<Target> targets = {
+      {"sl/rlink.txt", "r.txt", 0640},
+      {"sl/rlink.csv", "r.csv", 0640},
+      {"sl/occ", "occ.txt", 0600},
+      {"sl/x.json", "x.json", 0},  // not there yet: made through the link
+      {"solver/three.sor.busy.pdf.splot", "busy.pdf.splot", 0600},
+  };
+  fs::create_directory(at("sl"));
+  fs::create_directory(at("shared"));
+  for (const Target& t : targets) {
+    const std::string file = at(std::string("shared/") + t.file);
+    if (t.mode != 0) {
+      writeFile(file, "previous run\n");
+      ASSERT_EQ(chmod(file.c_str(), t.mode), 0);
+    }
+    fs::create_symlink(std::string("../shared/") + t.file, at(t.link));
+  }
+  const ProgramResult r = run({"-o", "sl/rlink.txt", "-O", "sl/occ", "-x", "sl/x.json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (const Target& t : targets) {
+    SCOPED_TRACE(t.link);
+    ASSERT_TRUE(fs::is_symlink(at(t.link)));
+    EXPECT_EQ(fs::read_symlink(at(t.link)).string(), std::string("../shared/") + t.file);
+    const std::string file = at(std::string("shared/") + t.file);
+    EXPECT_NE(readFile(file), "previous run\n");
+    struct stat info;
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, t.mode != 0 ? t.mode : 0666 & ~mask);
+  }
+  // The steady state is (8, 3, 2)/13.
+  EXPECT_EQ(readFile(at("shared/occ.txt")),
+            "## State Occupancy Probability Vector\n"
+            "Output is in (state number, state probability) pairs\n"
+            "Number of States: 3\n0, 0.615385\n1, 0.230769\n2, 0.153846\n");
+  EXPECT_NE(readFile(at("shared/r.txt")).find("Finished:"), std::string::npos);
+  EXPECT_EQ(readFile(at("shared/r.csv")).rfind("## Exp Num", 0), 0u);
+  EXPECT_EQ(readFile(at("shared/x.json")).rfind("{\"program\":\"tarvex-iss\"", 0), 0u);
+  // Nothing beside the links, no temporary anywhere.
+  std::vector<std::string> in_sl;
+  for (const auto& e : fs::directory_iterator(at("sl"))) in_sl.push_back(e.path().filename());
+  EXPECT_EQ(in_sl.size(), 4u);
+  EXPECT_FALSE(hasTemporary(work.path()));
+}
+
 TEST_F(HostileRunTest, WriteErrorEndsTheRunNamingTheFile) {
   struct Case {
     std::vector<std::string> options;
@@ -340,58 +423,121 @@ TEST_F(HostileRunTest, WriteErrorEndsTheRunNamingTheFile) {
   }
 }
 
-bool hasTemporary(const std::string& dir) {
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.path().filename().string().find(".tmp") != std::string::npos) return true;
-  }
-  return false;
-}
+// How a signal reaches the run.
+enum class Delivery {
+  Kill,        // sent by another process once the temporaries exist
+  ClosedPipe,  // standard output is a pipe whose reader goes away
+  SizeLimit,   // the results file grows past RLIMIT_FSIZE
+};
 
 TEST_F(HostileRunTest, InterruptedRunLeavesThePreviousFilesAndNoTemporary) {
   // Jacobi on this two-state chain alternates between (1, 1/4) and (1/2,
   // 1/2) for ever, so the run is still iterating when the signal comes.
   writeFile(at("ssg/three.arm"), "1 2\n1 2 1.0 0\n2 1 2.0 0\n");
   writeFile(at("ssg/three.var"), "busy queue\n1 0 1 0 0\n");
-  for (const int sig : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(sig);
-    for (const char* name : {"r.csv", "occ.txt", "solver/three.jacobi.busy.pdf.splot"}) {
+  struct Case {
+    int sig;
+    Delivery delivery;
+    // The run starts with the signal ignored (nohup, a background job):
+    // it must keep running, and is then ended by SIGTERM.
+    bool ignored = false;
+  };
+  const std::vector<Case> cases = {
+      {SIGTERM, Delivery::Kill},       {SIGINT, Delivery::Kill},
+      {SIGHUP, Delivery::Kill},        {SIGQUIT, Delivery::Kill},
+      {SIGPIPE, Delivery::ClosedPipe}, {SIGXFSZ, Delivery::SizeLimit},
+      {SIGINT, Delivery::Kill, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.ignored ? " (ignored)" : ""));
+    for (const char* name : {"r.csv", "occ.txt", "x.json", "solver/three.jacobi.busy.pdf.splot"}) {
       writeFile(at(name), "previous run\n");
     }
+    fs::remove(at("r.txt"));
+    // A case that failed must not leave its temporaries to the next one.
+    for (const auto& e : fs::recursive_directory_iterator(work.path())) {
+      if (e.path().filename().string().find(".tmp") != std::string::npos) fs::remove(e.path());
+    }
     const Snapshot before = snapshot(work.path());
+    // Results go to the pipe when the pipe brings the signal, else to r.txt.
+    const bool to_pipe = c.delivery == Delivery::ClosedPipe;
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       const int null_fd = open("/dev/null", O_WRONLY);
       if (null_fd < 0 || chdir(work.path().c_str()) != 0) _exit(127);
-      dup2(null_fd, STDOUT_FILENO);
+      dup2(to_pipe ? pipe_fds[1] : null_fd, STDOUT_FILENO);
       dup2(null_fd, STDERR_FILENO);
-      execl(TARVEX_ISS_PATH, TARVEX_ISS_PATH, "-P", "Proj", "-S", "Study", "-E", "three", "-G",
-            "ssg/", "-s", "solver/", "-j", "-m", "2000000000", "-o", "r.txt", "-O", "occ.txt",
-            static_cast<char*>(nullptr));
+      close(pipe_fds[0]);
+      close(pipe_fds[1]);
+      // What the test runner left set must not decide the case; a signal
+      // whose default is a core dump leaves none in the directory.
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) signal(s, SIG_DFL);
+      if (c.ignored) signal(c.sig, SIG_IGN);
+      const struct rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      if (c.delivery == Delivery::SizeLimit) {
+        // Some thousand progress lines: the solve is well under way.
+        const struct rlimit size_limit = {65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &size_limit);
+      }
+      if (to_pipe) {
+        execl(TARVEX_ISS_PATH, TARVEX_ISS_PATH, "-P", "Proj", "-S", "Study", "-E", "three",
+              "-G", "ssg/", "-s", "solver/", "-j", "-m", "2000000000", "-v1", "-O", "occ.txt",
+              "-x", "x.json", static_cast<char*>(nullptr));
+      } else {
+        execl(TARVEX_ISS_PATH, TARVEX_ISS_PATH, "-P", "Proj", "-S", "Study", "-E", "three",
+              "-G", "ssg/", "-s", "solver/", "-j", "-m", "2000000000", "-v1", "-o", "r.txt",
+              "-O", "occ.txt", "-x", "x.json", static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
-    // The CSV and occupancy temporaries exist from the start of the solve.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!hasTemporary(work.path()) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    const bool started = hasTemporary(work.path());
-    kill(pid, started ? sig : SIGKILL);
+    close(pipe_fds[1]);
+    fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
     int wstatus = 0;
-    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
-    ASSERT_TRUE(started);
+    if (c.delivery == Delivery::SizeLimit) {
+      close(pipe_fds[0]);
+      ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    } else {
+      // The CSV, occupancy and export temporaries exist from the start of
+      // the solve; the pipe is drained meanwhile so that the run goes on.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      char sink[65536];
+      while (!hasTemporary(work.path()) && std::chrono::steady_clock::now() < deadline) {
+        while (read(pipe_fds[0], sink, sizeof sink) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      const bool started = hasTemporary(work.path());
+      if (!started) kill(pid, SIGKILL);
+      if (started && c.delivery == Delivery::Kill) kill(pid, c.sig);
+      close(pipe_fds[0]);  // with a full pipe, the next write gets SIGPIPE
+      if (started && c.ignored) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(waitpid(pid, &wstatus, WNOHANG), 0) << "the ignored signal ended the run";
+        EXPECT_TRUE(hasTemporary(work.path()));
+        kill(pid, SIGTERM);
+      }
+      ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+      ASSERT_TRUE(started);
+    }
     // Ended by the signal itself, the conventional status for a shell.
     ASSERT_TRUE(WIFSIGNALED(wstatus));
-    EXPECT_EQ(WTERMSIG(wstatus), sig);
+    EXPECT_EQ(WTERMSIG(wstatus), c.ignored ? SIGTERM : c.sig);
     EXPECT_FALSE(hasTemporary(work.path()));
     Snapshot after = snapshot(work.path());
     // The streamed results file is the only new file, and it is not finished.
-    ASSERT_EQ(after.count("r.txt"), 1u);
-    EXPECT_EQ(after["r.txt"].find("Finished:"), std::string::npos);
-    after.erase("r.txt");
-    Snapshot expected = before;
-    expected.erase("r.txt");
-    EXPECT_EQ(after, expected);
+    if (!to_pipe) {
+      ASSERT_EQ(after.count("r.txt"), 1u);
+      EXPECT_EQ(after["r.txt"].find("Finished:"), std::string::npos);
+      after.erase("r.txt");
+    }
+    EXPECT_EQ(after, before);
   }
 }
 

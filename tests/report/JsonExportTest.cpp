@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -55,6 +57,29 @@ TEST(JsonExportTest, NumbersThatAreNotFiniteAreNull) {
   EXPECT_TRUE(doc["residual"].is_null());
   EXPECT_TRUE(doc["variables"][0]["mean"].is_null());
   EXPECT_EQ(doc["outcome"], "divergent");
+}
+
+// A chain can have more entries than an int counts: 2^31 is the first count
+// that a 32-bit field would make negative, 2^32 + 1 one it would make 1.
+TEST(JsonExportTest, NonzeroCountAbove32BitsIsWrittenWhole) {
+  for (const std::int64_t count :
+       {std::int64_t{2147483647}, std::int64_t{2147483648}, std::int64_t{4294967297},
+        std::int64_t{9000000000}}) {
+    SCOPED_TRACE(count);
+    RunExport run;
+    run.outcome = "converged";
+    run.nonzero = count;
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(writeJsonExport(file, run));
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+    std::fclose(file);
+    EXPECT_NE(text.find(",\"nonzero\":" + std::to_string(count) + ","), std::string::npos) << text;
+    EXPECT_EQ(nlohmann::json::parse(text)["nonzero"].get<std::int64_t>(), count);
+  }
 }
 
 TEST(JsonExportTest, NamesThatAreNotUtf8StillGiveAValidDocument) {

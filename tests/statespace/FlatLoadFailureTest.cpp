@@ -90,6 +90,14 @@ const BadFileCase kCases[] = {
     {"name leaves the solver directory", kThreeStateArm, "a/../../escaped\n1 0 1\n", nullptr,
      To::Err, kVarCorrupt, false,
      "  the performance variable name \"a/../../escaped\" contains '/'\n"},
+    // A name is also one field of the comma-separated results.
+    {"name with a comma", kThreeStateArm, "a,b\n1 0 1\n", nullptr, To::Err, kVarCorrupt, false,
+     "  the performance variable name \"a,b\" contains ',', which would split its column in the "
+     ".csv results\n"},
+    {"name with a double quote", kThreeStateArm, "say\"hi\"\n1 0 1\n", nullptr, To::Err,
+     kVarCorrupt, false,
+     "  the performance variable name \"say\"hi\"\" contains '\"', which would open a quoted "
+     "field in the .csv results\n"},
     {"name with a control character", kThreeStateArm, "A\x01" "B\n1 0 1\n", nullptr, To::Err,
      kVarCorrupt, false,
      "  the performance variable name \"A\x01" "B\" contains a control character\n"},
