@@ -13,19 +13,23 @@ namespace {
 
 MPI_Comm comm() { return PETSC_COMM_WORLD; }
 
-// Calls visit(w) for every state w with a transition into `state`, one of
-// this rank's states.
-template <class Visit>
-void forEachPredecessor(Mat m, PetscInt state, Visit&& visit) {
-  PetscInt count = 0;
-  const PetscInt* columns = nullptr;
-  const PetscScalar* rates = nullptr;
-  MatGetRow(m, state, &count, &columns, &rates);
-  for (PetscInt k = 0; k < count; ++k) {
-    if (columns[k] != state && rates[k] != 0) visit(columns[k]);
+// Which states each rank holds: contiguous bands, rank by rank.
+struct Bands {
+  explicit Bands(Mat m) {
+    MPI_Comm_rank(comm(), &rank);
+    MPI_Comm_size(comm(), &size);
+    MatGetSize(m, &states, nullptr);
+    MatGetOwnershipRanges(m, &starts);
+    lo = starts[rank];
+    hi = starts[rank + 1];
   }
-  MatRestoreRow(m, state, &count, &columns, &rates);
-}
+  int rank = 0;
+  int size = 1;
+  PetscInt states = 0;
+  const PetscInt* starts = nullptr;  // size + 1 entries
+  PetscInt lo = 0;                   // this rank's band: [lo, hi)
+  PetscInt hi = 0;
+};
 
 int ownerOf(const PetscInt* ranges, int size, PetscInt state) {
   return static_cast<int>(std::upper_bound(ranges, ranges + size + 1, state) - ranges) - 1;
@@ -104,25 +108,35 @@ void receiveInPieces(int* data, long long count, int from, int tag) {
 
 // The closed classes from the whole graph, on rank 0; empty elsewhere.
 std::vector<ClosedClass> closedClassesOnRankZero(Mat m) {
-  int rank = 0;
-  int size = 1;
-  MPI_Comm_rank(comm(), &rank);
-  MPI_Comm_size(comm(), &size);
-  PetscInt n = 0;
-  MatGetSize(m, &n, nullptr);
-  const PetscInt* ranges = nullptr;
-  MatGetOwnershipRanges(m, &ranges);
-  const PetscInt lo = ranges[rank];
-  const PetscInt hi = ranges[rank + 1];
+  const Bands bands(m);
+  const int rank = bands.rank;
+  const int size = bands.size;
+  const PetscInt n = bands.states;
+  const PetscInt* const ranges = bands.starts;
+  const PetscInt lo = bands.lo;
+  const PetscInt hi = bands.hi;
 
   // This rank's rows as predecessor counts and lists, in state order.
   std::vector<int> counts(static_cast<std::size_t>(hi - lo), 0);
   std::vector<int> predecessors;
-  for (PetscInt s = lo; s < hi; ++s) {
-    forEachPredecessor(m, s, [&](PetscInt w) {
-      predecessors.push_back(static_cast<int>(w));
-      ++counts[static_cast<std::size_t>(s - lo)];
-    });
+  {
+    const LocalRows rows(m);
+    for (PetscInt v = 0; v < hi - lo; ++v) {
+      int& count = counts[static_cast<std::size_t>(v)];
+      for (PetscInt k = rows.local_start[v]; k < rows.local_start[v + 1]; ++k) {
+        if (rows.local_column[k] != v && rows.local_rate[k] != 0) {
+          predecessors.push_back(static_cast<int>(lo + rows.local_column[k]));
+          ++count;
+        }
+      }
+      if (rows.ghosts == 0) continue;
+      for (PetscInt k = rows.ghost_start[v]; k < rows.ghost_start[v + 1]; ++k) {
+        if (rows.ghost_rate[k] != 0) {
+          predecessors.push_back(static_cast<int>(rows.ghost_state[rows.ghost_column[k]]));
+          ++count;
+        }
+      }
+    }
   }
   const long long mine = static_cast<long long>(predecessors.size());
   std::vector<long long> totals(static_cast<std::size_t>(size), 0);
@@ -164,16 +178,12 @@ std::vector<ClosedClass> closedClassesOnRankZero(Mat m) {
 }  // namespace
 
 bool everyStateReaches(Mat m, PetscInt target) {
-  int rank = 0;
-  int size = 1;
-  MPI_Comm_rank(comm(), &rank);
-  MPI_Comm_size(comm(), &size);
-  PetscInt n = 0;
-  MatGetSize(m, &n, nullptr);
-  const PetscInt* ranges = nullptr;
-  MatGetOwnershipRanges(m, &ranges);
-  const PetscInt lo = ranges[rank];
-  const PetscInt hi = ranges[rank + 1];
+  const Bands bands(m);
+  const int size = bands.size;
+  const PetscInt n = bands.states;
+  const PetscInt* const ranges = bands.starts;
+  const PetscInt lo = bands.lo;
+  const PetscInt hi = bands.hi;
   const LocalRows rows(m);
 
   std::vector<char> seen(static_cast<std::size_t>(hi - lo), 0);
