@@ -12,12 +12,11 @@
 #include <random>
 #include <system_error>
 
+#include "report/LinkTarget.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-// As many links in a row as the kernel follows before it gives up.
-constexpr int kMostLinks = 40;
 
 // ".NAME.tmp-XXXXXXXX" beside the output: hidden, and on the same file
 // system, so that the rename is atomic.
@@ -29,24 +28,16 @@ std::string temporaryName(const fs::path& path, std::mt19937_64& random) {
   return (path.parent_path() / ("." + path.filename().string() + ".tmp-" + suffix)).string();
 }
 
-// Follows the links that `path` names, one after the other, to the name a
-// write through them lands on; that name need not exist yet. Returns false
-// with errno set on a loop of links or a link that cannot be read.
+// The name a write through the links that `path` names lands on (that name
+// need not exist yet); false with errno set on a loop of links.
 bool followLinks(fs::path& path) {
-  for (int hops = 0; hops < kMostLinks; ++hops) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
-    if (!S_ISLNK(st.st_mode)) return true;
-    std::error_code ec;
-    const fs::path to = fs::read_symlink(path, ec);
-    if (ec) {
-      errno = ec.value();
-      return false;
-    }
-    path = to.is_absolute() ? to : path.parent_path() / to;
+  const std::string target = followOutputLinks(path.string());
+  if (target.empty()) {
+    errno = ELOOP;
+    return false;
   }
-  errno = ELOOP;
-  return false;
+  path = target;
+  return true;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
