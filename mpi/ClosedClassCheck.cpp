@@ -1,12 +1,9 @@
 #include "mpi/ClosedClassCheck.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
-#include <cstdio>
 #include <utility>
 
-#include "mpi/RunStop.h"
 #include "solver/ClosedClasses.h"
 
 namespace {
@@ -141,22 +138,14 @@ std::vector<ClosedClass> closedClassesOnRankZero(Mat m) {
   const long long mine = static_cast<long long>(predecessors.size());
   std::vector<long long> totals(static_cast<std::size_t>(size), 0);
   MPI_Gather(&mine, 1, MPI_LONG_LONG, totals.data(), 1, MPI_LONG_LONG, 0, comm());
-  long long all = 0;
-  for (const long long t : totals) all += t;
-  MPI_Bcast(&all, 1, MPI_LONG_LONG, 0, comm());
-  if (all > INT_MAX) {
-    endRun(1, [] {
-      std::fputs("ERROR: this chain has too many transitions for its closed classes to be "
-                 "counted on one process.\n",
-                 stdout);
-    });
-  }
   if (rank != 0) {
     sendInPieces(counts.data(), hi - lo, kCountsTag);
     sendInPieces(predecessors.data(), mine, kPredecessorsTag);
     return {};
   }
 
+  long long all = 0;
+  for (const long long t : totals) all += t;
   PredecessorLists graph;
   graph.offsets.assign(static_cast<std::size_t>(n) + 1, 0);
   graph.predecessors.resize(static_cast<std::size_t>(all));
@@ -165,8 +154,9 @@ std::vector<ClosedClass> closedClassesOnRankZero(Mat m) {
   std::vector<int>().swap(predecessors);
   long long placed = mine;
   for (int r = 1; r < size; ++r) {
-    receiveInPieces(graph.offsets.data() + ranges[r] + 1, ranges[r + 1] - ranges[r], r,
-                    kCountsTag);
+    counts.resize(static_cast<std::size_t>(ranges[r + 1] - ranges[r]));
+    receiveInPieces(counts.data(), ranges[r + 1] - ranges[r], r, kCountsTag);
+    std::copy(counts.begin(), counts.end(), graph.offsets.begin() + ranges[r] + 1);
     receiveInPieces(graph.predecessors.data() + placed, totals[static_cast<std::size_t>(r)], r,
                     kPredecessorsTag);
     placed += totals[static_cast<std::size_t>(r)];

@@ -9,7 +9,7 @@
 // Usually one such search settles it: every state reaches the first (or the
 // last) state, so there is one closed class and it holds that state.
 // Otherwise the transitions are gathered on rank 0 and split into strongly
-// connected components there (4 bytes per transition and per state).
+// connected components there (4 bytes per transition and 8 per state).
 #pragma once
 
 #include <vector>

@@ -8,7 +8,7 @@
 
 bool everyStateReaches(int n, const PredecessorLists& graph, int target) {
   if (target < 0 || target >= n) return false;
-  const int* const offsets = graph.offsets.data();
+  const std::int64_t* const offsets = graph.offsets.data();
   const int* const next = graph.predecessors.data();
   std::vector<char> seen(static_cast<std::size_t>(n), 0);
   std::vector<int> queue(static_cast<std::size_t>(n));
@@ -18,7 +18,7 @@ bool everyStateReaches(int n, const PredecessorLists& graph, int target) {
   queue[tail++] = target;
   while (head < tail) {
     const int v = queue[head++];
-    for (int e = offsets[v]; e < offsets[v + 1]; ++e) {
+    for (std::int64_t e = offsets[v]; e < offsets[v + 1]; ++e) {
       const int w = next[e];
       if (!seen[w]) {
         seen[w] = 1;
@@ -35,7 +35,7 @@ std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
   // the class of w exactly when the search, standing at v, meets w in a
   // component that is already complete: so the closed classes come out of
   // the same pass, and each transition costs one look-up of `mark`.
-  const int* const offsets = graph.offsets.data();
+  const std::int64_t* const offsets = graph.offsets.data();
   const int* const next = graph.predecessors.data();
   // mark[s]: -1 not yet seen; below n, the discovery index of a state still
   // on the stack; n + c once the state belongs to component c.
@@ -44,7 +44,7 @@ std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
   std::vector<int> stack;  // seen states without a component yet
   struct Frame {
     int state;
-    int edge;  // next position in the state's list
+    std::int64_t edge;  // next position in the state's list
   };
   std::vector<Frame> calls;
   std::vector<char> left;  // per component: some transition leaves it
@@ -142,14 +142,14 @@ void collectPredecessors(Container* container, Iterator* iterator, int n, Predec
         in_order = false;
         break;
       }
-      const int placed = static_cast<int>(g.predecessors.size());
+      const auto placed = static_cast<std::int64_t>(g.predecessors.size());
       while (last < buf.col) g.offsets[++last] = placed;
       g.predecessors.push_back(buf.row);
     }
     iterator->next(buf);
   }
   if (in_order) {
-    const int placed = static_cast<int>(g.predecessors.size());
+    const auto placed = static_cast<std::int64_t>(g.predecessors.size());
     while (last < n) g.offsets[++last] = placed;
     return;
   }
@@ -161,7 +161,7 @@ void collectPredecessors(Container* container, Iterator* iterator, int n, Predec
   }
   for (int i = 0; i < n; ++i) g.offsets[i + 1] += g.offsets[i];
   g.predecessors.assign(static_cast<std::size_t>(g.offsets[n]), 0);
-  std::vector<int> fill(g.offsets.begin(), g.offsets.end() - 1);
+  std::vector<std::int64_t> fill(g.offsets.begin(), g.offsets.end() - 1);
   container->begin(iterator, buf);
   while (!buf.end) {
     if (isTransition(buf)) g.predecessors[fill[buf.col]++] = buf.row;

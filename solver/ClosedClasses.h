@@ -5,13 +5,15 @@
 // report what the uniform start vector happens to spread over the classes.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 // The graph of a chain as predecessor lists: the states with a transition
 // into state i are predecessors[offsets[i]] .. predecessors[offsets[i+1] - 1].
-// offsets has n + 1 entries.
+// offsets has n + 1 entries; 64-bit, since a chain may have more than
+// 2^31 transitions.
 struct PredecessorLists {
-  std::vector<int> offsets;
+  std::vector<std::int64_t> offsets;
   std::vector<int> predecessors;
 };
 
