@@ -23,7 +23,7 @@ int rowsThatFit(long long bytes, int states) {
 
 }  // namespace
 
-void FlatStateLevel::loadMatrix() {
+void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
   const std::string path = base_name + ".arm";
   ArmFileReader arm;
   if (!arm.open(path.c_str())) fail_unreadable_arm_file(path);
@@ -34,6 +34,7 @@ void FlatStateLevel::loadMatrix() {
   state_count = n;
   if (n == 1) fail_one_state();
   if (n < 1) arm.fail("a number of states of at least 2");
+  header_read();
 
   // A count that the file cannot hold is found out when its rows run out;
   // until then only as many lines are allocated as could be there.

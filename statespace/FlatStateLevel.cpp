@@ -3,10 +3,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 #include "runctl/RunEnd.h"
+#include "runctl/WorkerThreads.h"
 
 #include "statespace/LoadFailure.h"
 
@@ -19,8 +23,7 @@ FlatStateLevel::FlatStateLevel(const std::string& base) : base_name(base) {
     if (!S_ISREG(info.st_mode)) fail_not_regular_file(det);
     fail_deterministic_model();
   }
-  loadMatrix();
-  loadPVValues();
+  loadMatrixAndPVValues();
   // A missing type file leaves every PV without a type code (the results say
   // that none was evaluated); one that exists must be read completely.
   const std::string pvtype = base_name + ".pvtype";
@@ -29,6 +32,40 @@ FlatStateLevel::FlatStateLevel(const std::string& base) : base_name(base) {
   } else if (!readPVTypeFile(pvtype.c_str())) {
     throw RunEnd(stderr, pv_type_failure, 1);
   }
+}
+
+void FlatStateLevel::loadMatrixAndPVValues() {
+  // The .var file is read on a second thread while the .arm rows are read;
+  // it needs only the number of states from the .arm header. Its failure is
+  // reported only after the .arm file has been read whole, so that a run
+  // with two bad files names the .arm file, as reading one after the other
+  // does.
+  bool overlap = workerThreadCount() > 1;
+  std::thread reader;
+  std::exception_ptr var_failure;
+  auto startReader = [&] {
+    if (!overlap) return;
+    try {
+      reader = std::thread([this, &var_failure] {
+        try {
+          loadPVValues();
+        } catch (...) {
+          var_failure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      overlap = false;  // no thread to be had: read it afterwards
+    }
+  };
+  try {
+    loadMatrix(startReader);
+  } catch (...) {
+    if (reader.joinable()) reader.join();
+    throw;
+  }
+  if (reader.joinable()) reader.join();
+  if (var_failure) std::rethrow_exception(var_failure);
+  if (!overlap) loadPVValues();
 }
 
 FlatStateLevel::~FlatStateLevel() {

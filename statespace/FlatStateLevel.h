@@ -10,6 +10,7 @@
 // (FlatBlockAccess.h). Include the one whose classes you name.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,7 +138,10 @@ class FlatStateLevel : public BaseStateLevel {
 
  private:
   // Read the ".arm" file into the per-row arrays (ArmFileReader.cpp) and
-  // the ".var" file into pv_names and pv_values (VarFileReader.cpp).
-  void loadMatrix();
+  // the ".var" file into pv_names and pv_values (VarFileReader.cpp). The
+  // .arm reader calls `header_read` once state_count is known, before the
+  // rows; the .var reader needs nothing else of the .arm file.
+  void loadMatrix(const std::function<void()>& header_read);
   void loadPVValues();
+  void loadMatrixAndPVValues();
 };

@@ -2,6 +2,7 @@
 // stream it goes to and exit status 1, and nothing else is written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -158,6 +159,42 @@ TEST(FlatLoadFailure, EachBadFileEndsTheRunWithItsMessage) {
     }
     // A bad re-read ends the run only after a load that went through.
     EXPECT_EQ(loaded, c.arm_after_load != nullptr);
+  }
+}
+
+// With more than one thread the .var file is read while the .arm rows are.
+// Whatever the thread count, a bad .arm file is named before a bad .var
+// file, as when the two are read one after the other; a good .arm file
+// lets the .var file's own message through.
+TEST(FlatLoadFailure, ArmFileIsNamedFirstWhateverTheThreads) {
+  struct Case {
+    const char* what;
+    const char* arm;
+    To to;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"both bad", "1 4\n1 0\n2 0\n4 0\n3 0\n", To::Out, kMissingRow},
+      {".var bad", kThreeStateArm, To::Err, kVarCorrupt},
+  };
+  const char* const saved = std::getenv("TARVEX_THREADS");
+  const std::string restore = saved != nullptr ? saved : "";
+  for (const char* threads : {"1", "2"}) {
+    setenv("TARVEX_THREADS", threads, 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + threads);
+      TempDir dir;
+      testsupport::writeFile(dir.file("model.arm"), c.arm);
+      testsupport::writeFile(dir.file("model.var"), "busy idle busy\n1 0 1 0 1 0 1\n");
+      testsupport::writeFile(dir.file("model.pvtype"), "Version:1\nNumPV:0\n");
+      const auto outcome = catchRunEnd([&] { FlatStateLevel level(dir.file("model")); });
+      expectRunEnd(outcome, c.to, c.text);
+    }
+  }
+  if (saved != nullptr) {
+    setenv("TARVEX_THREADS", restore.c_str(), 1);
+  } else {
+    unsetenv("TARVEX_THREADS");
   }
 }
 
