@@ -121,14 +121,6 @@ void MpiSteadyStateSolver::initialize() {
   // Every rank sees the same command line, so all of them come to the same
   // decision here without talking.
   if (!requiredOptionsGiven()) endRun(1, [this] { ShowCmdLineOptions(); });
-  Method parsed;
-  if (!methodFromText(method_text, parsed)) {
-    endRun(1, [this] {
-      std::fprintf(stderr, "Unknown method \"%s\" for -M: use jacobi, gs, gmres or bicgstab.\n",
-                   method_text.c_str());
-      ShowCmdLineOptions();
-    });
-  }
   if (!comment_filename.empty()) comment_filename.insert(0, solver_path);
   if (machine_epsilon > accuracy) accuracy = machine_epsilon;
   // The sequential solver's steps, on rank 0: no output may replace an input
@@ -145,6 +137,17 @@ void MpiSteadyStateSolver::initialize() {
       if (state_prob_file == nullptr) fatal_error(stdout, "can't open state occupancy file");
     }
   });
+}
+
+void MpiSteadyStateSolver::refuseUnknownMethod() {
+  Method parsed;
+  if (!methodFromText(method_text, parsed)) {
+    endRun(1, [this] {
+      std::fprintf(stderr, "Unknown method \"%s\" for -M: use jacobi, gs, gmres or bicgstab.\n",
+                   method_text.c_str());
+      ShowCmdLineOptions();
+    });
+  }
 }
 
 void MpiSteadyStateSolver::finish(bool complete) {

@@ -34,8 +34,11 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
   IterationOutcome solve() override { std::abort(); }
   void ShowCmdLineOptions() override;
 
-  // Collective: a missing required option or an unknown method ends the run
-  // with the usage text; rank 0 then refuses outputs that clash with inputs
+  // Collective: an unknown -M value ends the run with the usage text.
+  void refuseUnknownMethod();
+
+  // Collective: a missing required option ends the run with the usage text;
+  // rank 0 then refuses outputs that clash with inputs
   // or each other, opens the files as tarvex-iss does (a file that cannot be
   // opened ends the run) and writes the banners and settings lines.
   void initialize() override;

@@ -92,6 +92,10 @@ int run(int argc, char** argv) {
   int rank = 0;
   MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
   const auto check = checkMpiCommandLine(argc, argv, rank);
+  // The method's name belongs to the command line: it is checked before
+  // anything is loaded, as the other options are.
+  auto solver = std::make_unique<MpiSteadyStateSolver>(nullptr, argc, argv, rank);
+  solver->refuseUnknownMethod();
 
   const std::string base = stateSpaceBase(argc, argv);
   optind = 0;
@@ -121,9 +125,6 @@ int run(int argc, char** argv) {
 
   // The matrix is built, and the parsed rows released, before the reward
   // values are read, so that the two never take memory at the same time.
-  // Scanning the options has no visible effect; their checks come later,
-  // after the state space, as in the sequential solver.
-  auto solver = std::make_unique<MpiSteadyStateSolver>(nullptr, argc, argv, rank);
   const bool with_diagonal = solver->method != Method::Jacobi;
   GeneratorMatrix g = assembleTransposedGenerator(arm, with_diagonal);
   std::vector<std::int64_t>().swap(arm.row_start);

@@ -112,6 +112,12 @@ TEST(MpiCommandLine, RefusedCommandLinesEndBeforeAnythingIsWritten) {
        "tarvex-iss-mpi: option -m '5000x': the maximum number of iterations must be a whole "
        "number\n"},
       {"a --word", {"--jacobi"}, "tarvex-iss-mpi: unknown option '--jacobi'\n"},
+      // The method is part of the command line: refused before the state
+      // space is looked for (there is none here).
+      {"unknown method",
+       {"-P", "Proj", "-S", "Study", "-E", "nosuch", "-G", "ssg/", "-s", "sol/", "-M", "gmress"},
+       "Unknown method \"gmress\" for -M: use jacobi, gs, gmres or bicgstab.\n",
+       true},
       // The shared scanners would read "acobi" as letters: -o would get "bi".
       {"method glued to -M", {"-Mjacobi"},
        "tarvex-iss-mpi: option -M in '-Mjacobi': give its value as a separate word (-M jacobi)\n"},
