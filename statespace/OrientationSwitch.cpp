@@ -96,8 +96,10 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
     for (int k = 0; k < count; ++k) {
       const int line = batch[k].line;
       const int fill = fill_of[line];
-      // A file that changed since it was counted must not write past a line
-      // (reported where the batch ends).
+      // A file that changed since it was counted must not write past a line.
+      // This is found when the batch is placed, so the message names where
+      // the batch ends, and a later token of the batch that does not parse
+      // is reported instead: either way the changed file is refused.
       if (fill == size_of[line]) arm.fail("the entries the file held when it was first read");
       fill_of[line] = fill + 1;
       rate_slot[k] = rates[line] + fill;
