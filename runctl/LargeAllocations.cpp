@@ -27,6 +27,11 @@ void adviseHugePages(void* block, std::size_t bytes) {
 
 }  // namespace
 
+// Every form that allocates without an alignment of its own is replaced,
+// and every form that frees them, so that all of them meet in malloc and
+// free whatever else (a sanitizer's runtime, the standard library) defines
+// the others. The aligned forms are left as they are: they pair among
+// themselves.
 void* operator new(std::size_t bytes) {
   void* block = std::malloc(bytes != 0 ? bytes : 1);
   if (block == nullptr) throw std::bad_alloc();
@@ -34,5 +39,21 @@ void* operator new(std::size_t bytes) {
   return block;
 }
 
+void* operator new[](std::size_t bytes) { return ::operator new(bytes); }
+
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+  void* block = std::malloc(bytes != 0 ? bytes : 1);
+  if (block != nullptr) adviseHugePages(block, bytes);
+  return block;
+}
+
+void* operator new[](std::size_t bytes, const std::nothrow_t& tag) noexcept {
+  return ::operator new(bytes, tag);
+}
+
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
