@@ -30,6 +30,7 @@
 #include "mpi/RunStop.h"
 #include "mpi/VarShare.h"
 #include "report/ReportHelpers.h"
+#include "report/StagedOutput.h"
 #include "runctl/CommandLineCheck.h"
 #include "runctl/OptionScan.h"
 #include "runctl/RunEnd.h"
@@ -71,6 +72,16 @@ std::vector<int> steadyStatePVs(const PVNameLevel* level, int pv_count) {
   return selected;
 }
 
+// Ends the whole job from this process alone, when the others may be waiting
+// for it in a collective call. Its staged outputs go first: the abort gives
+// no later chance to remove them.
+[[noreturn]] void abortJob(int status) {
+  discardStagedOutputs();
+  std::fflush(nullptr);
+  MPI_Abort(PETSC_COMM_WORLD, status);
+  std::abort();  // not reached: MPI_Abort does not return
+}
+
 // A PETSc call that fails (memory, an option after "--" it cannot use) ends
 // the whole job: the other processes would otherwise wait for this one.
 PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char*,
@@ -83,9 +94,7 @@ PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char
     std::fprintf(stderr, "PETSc error %d in %s: %s\n", static_cast<int>(code),
                  function != nullptr ? function : "?", message != nullptr ? message : "");
   }
-  std::fflush(stderr);
-  MPI_Abort(PETSC_COMM_WORLD, 1);
-  return code;
+  abortJob(1);
 }
 
 int run(int argc, char** argv) {
@@ -244,12 +253,10 @@ int main(int argc, char** argv) {
     // Another rank may be waiting for this one: the whole job ends here.
     std::fputs("The solver's memory requirement is more than the available RAM.\n", stderr);
     std::fputs("Either reduce the size of the state space or install more RAM.\n", stderr);
-    std::fflush(stderr);
-    MPI_Abort(PETSC_COMM_WORLD, 1);
+    abortJob(1);
   } catch (const AccessException&) {
     std::fputs("This solver cannot be used along with the specified state space.\n", stderr);
-    std::fflush(stderr);
-    MPI_Abort(PETSC_COMM_WORLD, 1);
+    abortJob(1);
   } catch (const RunEnd& end) {
     // A failure inside the shared library code (fatal_error, the plot
     // writer): only rank 0 calls it with files open, and the other ranks may
@@ -257,8 +264,7 @@ int main(int argc, char** argv) {
     // whole job ends with the run's status. A rank other than 0 writes its
     // text too rather than lose it; its stream is standard output or error.
     writeRunEnd(end);
-    std::fflush(nullptr);
-    MPI_Abort(PETSC_COMM_WORLD, end.status);
+    abortJob(end.status);
   }
   endRun(status);
 }

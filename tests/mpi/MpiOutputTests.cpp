@@ -235,24 +235,45 @@ TEST(MpiOutputs, FailedWriteEndsTheRunAndKeepsEarlierOutputs) {
   EXPECT_FALSE(std::filesystem::exists("/dev/full.csv"));
 }
 
-// A chain with an absorbing state has no results: the run ends with status 1
-// and the earlier CSV, occupancy and plot files stay byte for byte.
-TEST(MpiOutputs, AbsorbingChainLeavesEarlierOutputsAsTheyWere) {
-  for (const int ranks : {1, 2}) {
-    SCOPED_TRACE(std::to_string(ranks) + " ranks");
+// A run that ends without results, refused or aborted, leaves the earlier
+// CSV, occupancy and plot files as they were and no temporary file beside
+// them; only the results text, written as it goes, says what happened.
+TEST(MpiOutputs, RunWithoutResultsLeavesEarlierOutputsAsTheyWere) {
+  struct Case {
+    const char* what;
+    int ranks;
+    bool absorbing;                  // state 3 has no way out
+    std::vector<std::string> extra;  // after the outputs
+    const char* out;                 // a piece of standard output
+    const char* err;                 // a piece of standard error
+  };
+  const char* const absorbing =
+      "ERROR: Iterative steady state solver does not support Markov chains with absorbing "
+      "states.\n";
+  // PETSc rejects the option only once the outputs are open: the job is
+  // aborted from every process.
+  const std::vector<Case> cases = {
+      {"absorbing chain", 1, true, {}, absorbing, ""},
+      {"absorbing chain", 2, true, {}, absorbing, ""},
+      {"PETSc error", 2, false, {"-M", "gmres", "--", "-ksp_type", "nonsense"}, "",
+       "Unable to find requested KSP type nonsense"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.ranks) + " ranks");
     auto dir = makeRunDirectory();
-    // State 3 has no way out.
-    writeFile(dir->file("ssg/three.arm"), "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 0\n");
+    if (c.absorbing) {
+      writeFile(dir->file("ssg/three.arm"), "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 0\n");
+    }
     auto before = snapshot(dir->path());
-    const ProgramResult r =
-        runMpi(dir->path(), ranks,
-               baseOptions() + std::vector<std::string>{"-o", "sol/r.txt", "-O", "sol/occ.txt"});
+    const ProgramResult r = runMpi(
+        dir->path(), c.ranks,
+        baseOptions() + std::vector<std::string>{"-o", "sol/r.txt", "-O", "sol/occ.txt"} + c.extra);
     EXPECT_EQ(r.status, 1);
-    const std::string absorbing =
-        "ERROR: Iterative steady state solver does not support Markov chains with absorbing "
-        "states.\n";
-    EXPECT_TRUE(contains(r.out, absorbing)) << r.out;
-    EXPECT_TRUE(contains(readFile(dir->file("sol/r.txt")), absorbing));
+    EXPECT_TRUE(contains(r.out, c.out)) << r.out;
+    EXPECT_TRUE(contains(r.err, c.err)) << r.err;
+    if (c.absorbing) {
+      EXPECT_TRUE(contains(readFile(dir->file("sol/r.txt")), absorbing));
+    }
     auto after = snapshot(dir->path());
     after.erase("sol/r.txt");
     before.erase("sol/r.txt");
