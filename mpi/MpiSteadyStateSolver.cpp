@@ -72,9 +72,8 @@ const char* methodSolverName(Method method) {
   return "";
 }
 
-MpiSteadyStateSolver::MpiSteadyStateSolver(BaseStateLevel* level, int argc, char** argv,
-                                           int rank_)
-    : BaseStateLevelSolver(level, "sor", argc, argv), rank(rank_) {
+MpiSteadyStateSolver::MpiSteadyStateSolver(BaseStateLevel* level, int argc, char** argv)
+    : BaseStateLevelSolver(level, "sor", argc, argv) {
   // The command-line check has refused every value this could refuse.
   const IterationOptions options = readIterationOptions(argc, argv, kProgram, fullUsageText());
   accuracy = options.accuracy;

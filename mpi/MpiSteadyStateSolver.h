@@ -26,7 +26,7 @@ struct MethodResult {
 class MpiSteadyStateSolver : public BaseStateLevelSolver {
  public:
   // `level` is rank 0's PVNameLevel, null on the other ranks.
-  MpiSteadyStateSolver(BaseStateLevel* level, int argc, char** argv, int rank);
+  MpiSteadyStateSolver(BaseStateLevel* level, int argc, char** argv);
   ~MpiSteadyStateSolver() override;
 
   // Never called: the distributed run is driven from main, collectively;
@@ -61,7 +61,6 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
   int maxiter = 300000;
   bool complementary_cdf = false;
   char* title = nullptr;
-  int rank = 0;
   bool did_converge = false;
 
  private:

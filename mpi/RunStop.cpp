@@ -6,7 +6,6 @@
 
 #include <petscsys.h>
 
-#include "report/ReportHelpers.h"
 #include "report/StagedOutput.h"
 
 int firstFailure(MPI_Comm comm, int local_failure) {
@@ -40,16 +39,6 @@ void writeRunEnd(const RunEnd& end) {
   std::fwrite(end.text.data(), 1, end.text.size(), end.stream);
   std::fflush(end.stream);
   if (end.stream != stderr) std::fclose(end.stream);
-}
-
-void writeFatalError(FILE* out, const char* message) {
-  // fatal_error composes the text; only its ending of the run is left out,
-  // since every rank must end together.
-  try {
-    fatal_error(out, message);
-  } catch (const RunEnd& end) {
-    writeRunEnd(end);
-  }
 }
 
 void endRunIfRankZeroFailed(MPI_Comm comm, bool failed, int status,

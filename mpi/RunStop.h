@@ -19,18 +19,15 @@ int firstFailure(MPI_Comm comm, int local_failure);
 
 // Shuts PETSc and MPI down and exits with `status`. Output files still
 // staged on this rank are removed, so that an early end leaves the previous
-// files as they were. On rank 0, `report` writes the message first, and no rank goes on before it is written and
-// flushed: mpirun ends the whole job as soon as one process exits with a
-// failure status, and a message written later could be lost.
+// files as they were. On rank 0, `report` writes the message first, and no
+// rank goes on before it is written and flushed: mpirun ends the whole job
+// as soon as one process exits with a failure status, and a message written
+// later could be lost.
 [[noreturn]] void endRun(int status, const std::function<void()>& report = {});
 
 // Writes a RunEnd's text to its stream and flushes it; the stream is then
 // closed unless it is standard error, as the sequential program does.
 void writeRunEnd(const RunEnd& end);
-
-// What fatal_error writes, without ending the process: the message, the
-// termination line, then the stream is closed.
-void writeFatalError(FILE* out, const char* message);
 
 // For a failure that rank 0 alone can see: rank 0 passes whether it failed,
 // and every rank learns it. When it failed, the run ends with `status` and

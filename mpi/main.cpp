@@ -2,7 +2,6 @@
 // results as the sequential solver, with PETSc's own options after "--".
 // Each rank reads its share of the state space, the chosen method solves
 // Qᵀπ = 0 over the distributed matrix, and rank 0 writes every output file.
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,18 +102,17 @@ int run(int argc, char** argv) {
   const auto check = checkMpiCommandLine(argc, argv, rank);
   // The method's name belongs to the command line: it is checked before
   // anything is loaded, as the other options are.
-  auto solver = std::make_unique<MpiSteadyStateSolver>(nullptr, argc, argv, rank);
+  auto solver = std::make_unique<MpiSteadyStateSolver>(nullptr, argc, argv);
   solver->refuseUnknownMethod();
 
   const std::string base = stateSpaceBase(argc, argv);
   optind = 0;
   if (base.empty()) {
     // Without a state space there is nothing to solve: the usage text.
-    MpiSteadyStateSolver solver(nullptr, argc, argv, rank);
     endRun(1, [&] {
       std::fputs("ERROR: no FlatStateLevel file provided.\n", stdout);
       std::fflush(stdout);
-      solver.ShowCmdLineOptions();
+      solver->ShowCmdLineOptions();
     });
   }
 
@@ -145,12 +143,7 @@ int run(int argc, char** argv) {
   bool type_file_failed = false;
   if (rank == 0) {
     names = std::make_unique<PVNameLevel>(arm.state_count, arm.start_state, rewards.names);
-    // A missing type file leaves every PV without a type code (the results
-    // say that none was evaluated); one that exists must be read completely.
-    const std::string pvtype = base + ".pvtype";
-    struct stat info;
-    const bool missing = stat(pvtype.c_str(), &info) != 0 && errno == ENOENT;
-    type_file_failed = !names->readPVTypeFile(pvtype.c_str()) && !missing;
+    type_file_failed = !names->readPVTypeFileIfPresent(base + ".pvtype");
   }
   endRunIfRankZeroFailed(PETSC_COMM_WORLD, type_file_failed, 1, [&names] {
     std::fputs(names->pv_type_failure.c_str(), stderr);

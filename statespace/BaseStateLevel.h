@@ -167,6 +167,11 @@ class BaseStateLevel {
 
   // The PV type file: type codes and time points of every PV.
   bool readPVTypeFile(const char* fileName);
+  // The same for a file that may be missing: a missing one leaves every PV
+  // without a type code (the results say that none was evaluated) and is no
+  // failure; one that exists must be read completely. False (with
+  // pv_type_failure set) only when an existing file could not be.
+  bool readPVTypeFileIfPresent(const std::string& fileName);
   static bool readKeyValue(std::ifstream& in, const char* key, char* line, char* value);
   void setTimePoints(int pv, int count, double* start, double* stop);
   void setType(int pv, int type);

@@ -1,7 +1,6 @@
 // Building the flat state level from its files, and tearing it down.
 #include "statespace/FlatStateLevel.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -24,14 +23,7 @@ FlatStateLevel::FlatStateLevel(const std::string& base) : base_name(base) {
     fail_deterministic_model();
   }
   loadMatrixAndPVValues();
-  // A missing type file leaves every PV without a type code (the results say
-  // that none was evaluated); one that exists must be read completely.
-  const std::string pvtype = base_name + ".pvtype";
-  if (stat(pvtype.c_str(), &info) != 0 && errno == ENOENT) {
-    readPVTypeFile(pvtype.c_str());
-  } else if (!readPVTypeFile(pvtype.c_str())) {
-    throw RunEnd(stderr, pv_type_failure, 1);
-  }
+  if (!readPVTypeFileIfPresent(base_name + ".pvtype")) throw RunEnd(stderr, pv_type_failure, 1);
 }
 
 void FlatStateLevel::loadMatrixAndPVValues() {

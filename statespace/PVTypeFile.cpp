@@ -104,6 +104,12 @@ bool BaseStateLevel::readKeyValue(std::ifstream& in, const char* key, char* line
   return false;
 }
 
+bool BaseStateLevel::readPVTypeFileIfPresent(const std::string& fileName) {
+  struct stat info {};
+  const bool missing = stat(fileName.c_str(), &info) != 0 && errno == ENOENT;
+  return readPVTypeFile(fileName.c_str()) || missing;
+}
+
 bool BaseStateLevel::readPVTypeFile(const char* fileName) {
   pv_type_failure.clear();
   // Only a regular file is read: a pipe would block, a device never end.
