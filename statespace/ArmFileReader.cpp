@@ -34,11 +34,11 @@ void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
   state_count = n;
   if (n == 1) fail_one_state();
   if (n < 1) arm.fail("a number of states of at least 2");
-  header_read();
 
   // A count that the file cannot hold is found out when its rows run out;
   // until then only as many lines are allocated as could be there.
   const int line_capacity = rowsThatFit(arm.fileSize(), n);
+  if (line_capacity == n) header_read();
   require_plausible_allocation(static_cast<double>(line_capacity) *
                                (sizeof(double*) + sizeof(int*) + sizeof(int)));
   rates = std::make_unique_for_overwrite<double*[]>(line_capacity);

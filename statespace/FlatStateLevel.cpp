@@ -31,12 +31,13 @@ void FlatStateLevel::loadMatrixAndPVValues() {
   // it needs only the number of states from the .arm header. Its failure is
   // reported only after the .arm file has been read whole, so that a run
   // with two bad files names the .arm file, as reading one after the other
-  // does.
-  bool overlap = workerThreadCount() > 1;
+  // does. A header whose count of states the .arm file is too short to hold
+  // starts no thread: the reward table it would size is never allocated
+  // for a file that is refused anyway.
   std::thread reader;
   std::exception_ptr var_failure;
   auto startReader = [&] {
-    if (!overlap) return;
+    if (workerThreadCount() <= 1) return;
     try {
       reader = std::thread([this, &var_failure] {
         try {
@@ -46,7 +47,7 @@ void FlatStateLevel::loadMatrixAndPVValues() {
         }
       });
     } catch (const std::system_error&) {
-      overlap = false;  // no thread to be had: read it afterwards
+      // No thread to be had: the .var file is read afterwards.
     }
   };
   try {
@@ -55,9 +56,12 @@ void FlatStateLevel::loadMatrixAndPVValues() {
     if (reader.joinable()) reader.join();
     throw;
   }
-  if (reader.joinable()) reader.join();
+  if (!reader.joinable()) {
+    loadPVValues();
+    return;
+  }
+  reader.join();
   if (var_failure) std::rethrow_exception(var_failure);
-  if (!overlap) loadPVValues();
 }
 
 FlatStateLevel::~FlatStateLevel() {

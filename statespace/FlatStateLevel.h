@@ -140,7 +140,8 @@ class FlatStateLevel : public BaseStateLevel {
   // Read the ".arm" file into the per-row arrays (ArmFileReader.cpp) and
   // the ".var" file into pv_names and pv_values (VarFileReader.cpp). The
   // .arm reader calls `header_read` once state_count is known, before the
-  // rows; the .var reader needs nothing else of the .arm file.
+  // rows, unless the file is too short to hold that many rows; the .var
+  // reader needs nothing else of the .arm file.
   void loadMatrix(const std::function<void()>& header_read);
   void loadPVValues();
   void loadMatrixAndPVValues();
