@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 #include "statespace/FlatStateLevel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

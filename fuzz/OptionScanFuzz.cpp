@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "runctl/OptionScan.h"
-#include "runctl/RunEnd.h"
+#include "base/OptionScan.h"
+#include "base/RunEnd.h"
 #include "solver/BaseStateLevelSolver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,7 @@
 
 #include "FuzzSupport.h"
 #include "report/StagedOutput.h"
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 #include "runctl/CommandLineCheck.h"
 #include "runctl/RunSequence.h"
 #include "solver/BaseStateLevelSolver.h"

@@ -8,8 +8,8 @@
 #include "mpi/MpiSteadyStateSolver.h"
 #include "mpi/RunStop.h"
 #include "runctl/CommandLineCheck.h"
-#include "runctl/OptionScan.h"
-#include "runctl/RunEnd.h"
+#include "base/OptionScan.h"
+#include "base/RunEnd.h"
 
 namespace {
 

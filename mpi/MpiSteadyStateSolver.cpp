@@ -8,7 +8,7 @@
 #include "report/ReportHelpers.h"
 #include "report/SolverDBInfo.h"
 #include "report/StagedOutput.h"
-#include "runctl/OptionScan.h"
+#include "base/OptionScan.h"
 #include "solver/ConvergenceDecision.h"
 #include "solver/IterationOptions.h"
 

@@ -10,7 +10,7 @@
 
 #include <mpi.h>
 
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 
 // The failure of the lowest rank that reports one (0 for none), known to
 // every rank. File shares are numbered in file order, so the lowest rank's

@@ -31,9 +31,9 @@
 #include "report/ReportHelpers.h"
 #include "report/StagedOutput.h"
 #include "runctl/CommandLineCheck.h"
-#include "runctl/OptionScan.h"
-#include "runctl/RunEnd.h"
-#include "runctl/TarvexGetopt.h"
+#include "base/OptionScan.h"
+#include "base/RunEnd.h"
+#include "base/TarvexGetopt.h"
 #include "solver/ReducibleChainMessage.h"
 #include "statespace/BaseStateLevel.h"
 

@@ -17,7 +17,7 @@
 #include "pv/PlotFiles.h"
 #include "report/ReportHelpers.h"
 #include "report/SolverDBInfo.h"
-#include "runctl/WorkerThreads.h"
+#include "base/WorkerThreads.h"
 #include "solver/BaseStateLevelSolver.h"
 #include "statespace/BaseStateLevel.h"
 

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "report/LinkTarget.h"
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 
 namespace {
 

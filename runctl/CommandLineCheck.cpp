@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "runctl/OptionScan.h"
-#include "runctl/RunEnd.h"
+#include "base/OptionScan.h"
+#include "base/RunEnd.h"
 #include "solver/ISSSolver.h"
 #include "solver/IterationOptions.h"
 

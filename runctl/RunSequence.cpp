@@ -5,7 +5,7 @@
 
 #include "report/RunProgress.h"
 #include "runctl/CommandLineCheck.h"
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 #include "solver/BaseStateLevelSolver.h"
 #include "statespace/BaseStateLevel.h"
 

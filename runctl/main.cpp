@@ -6,7 +6,7 @@
 
 #include "report/RunProgress.h"
 #include "report/StagedOutput.h"
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 #include "runctl/RunSequence.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "report/PathClash.h"
 #include "report/ReportHelpers.h"
 #include "report/StagedOutput.h"
-#include "runctl/OptionScan.h"
-#include "runctl/RunEnd.h"
+#include "base/OptionScan.h"
+#include "base/RunEnd.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "report/SolverDBInfo.h"
 #include "report/RunProgress.h"
 #include "report/StagedOutput.h"
-#include "runctl/OptionScan.h"
+#include "base/OptionScan.h"
 #include "solver/IterationOptions.h"
 #include "solver/PortPow.h"
 #include "solver/ReducibleChainMessage.h"

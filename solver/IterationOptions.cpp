@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "runctl/OptionScan.h"
-#include "runctl/RunEnd.h"
+#include "base/OptionScan.h"
+#include "base/RunEnd.h"
 #include "solver/ISSSolver.h"
 #include "solver/PortPow.h"
 

@@ -1,6 +1,6 @@
 #include "solver/JacobiSolver.h"
 
-#include "runctl/WorkerThreads.h"
+#include "base/WorkerThreads.h"
 #include "solver/FlatLineSweeps.h"
 #include "statespace/FlatStateLevel.h"
 

@@ -1,4 +1,4 @@
-#include "runctl/OptionScan.h"
+#include "base/OptionScan.h"
 #include "solver/BaseStateLevelSolver.h"
 #include "solver/JacobiSolver.h"
 #include "solver/SORSolver.h"

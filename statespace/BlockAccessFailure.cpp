@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 
 void fail_block_access() {
   throw RunEnd(stdout,

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <thread>
 
-#include "runctl/RunEnd.h"
-#include "runctl/WorkerThreads.h"
+#include "base/RunEnd.h"
+#include "base/WorkerThreads.h"
 
 #include "statespace/LoadFailure.h"
 

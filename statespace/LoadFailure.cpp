@@ -4,7 +4,7 @@
 #include <new>
 #include <unistd.h>
 
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 
 void fail_deterministic_model() {
   throw RunEnd(stdout,

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runctl/OptionScan.h"
+#include "base/OptionScan.h"
 #include "statespace/BaseStateLevel.h"
 #include "statespace/FlatStateLevel.h"
 

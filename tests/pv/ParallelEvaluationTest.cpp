@@ -16,7 +16,7 @@
 #include "pv/PvTestSupport.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 
 namespace {
 

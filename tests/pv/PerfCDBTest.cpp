@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pv/PvTestSupport.h"
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 #include "statespace/FlatStateLevel.h"
 #include "support/Files.h"
 #include "support/TempDir.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 
 namespace {
 

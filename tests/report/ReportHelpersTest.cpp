@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 #include "support/TextCompare.h"

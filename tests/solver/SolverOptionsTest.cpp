@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "SolverTestSupport.h"
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 #include "solver/ISSSolver.h"
 #include "solver/PortPow.h"
 #include "solver/RelaxationStep.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runctl/RunEnd.h"
+#include "base/RunEnd.h"
 
 namespace testsupport {
 

@@ -1,4 +1,4 @@
-#include "runctl/ArgvOrder.h"
+#include "base/ArgvOrder.h"
 
 #include <gtest/gtest.h>
 

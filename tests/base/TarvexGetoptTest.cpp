@@ -1,4 +1,4 @@
-#include "runctl/TarvexGetopt.h"
+#include "base/TarvexGetopt.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 #include <unistd.h>
 
-#include "runctl/ArgvOrder.h"
+#include "base/ArgvOrder.h"
 
 namespace {
 

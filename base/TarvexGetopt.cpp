@@ -1,4 +1,4 @@
-#include "runctl/TarvexGetopt.h"
+#include "base/TarvexGetopt.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "runctl/OptionScan.h"
+#include "base/OptionScan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runctl/WorkerThreads.h"
+#include "base/WorkerThreads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runctl/ArgvOrder.h"
+#include "base/ArgvOrder.h"
 
 ArgvOrder::ArgvOrder(int argc, char** argv) : saved(nullptr), argv(nullptr), argc(0) {
   Save(argc, argv);

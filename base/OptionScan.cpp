@@ -1,11 +1,11 @@
-#include "runctl/OptionScan.h"
+#include "base/OptionScan.h"
 
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
 
-#include "runctl/ArgvOrder.h"
-#include "runctl/TarvexGetopt.h"
+#include "base/ArgvOrder.h"
+#include "base/TarvexGetopt.h"
 
 void scanOptions(int argc, char** argv, const char* options,
                  const std::function<bool(int letter, const char* value)>& onLetter) {
