@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "MpiTestSupport.h"
+#include "support/ExpectedTexts.h"
 #include "support/Files.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -35,20 +36,12 @@ using testsupport::maskVolatile;
 const std::string kFixtures = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/fixtures/";
 const std::string kExample = std::string(TARVEX_SOURCE_DIR) + "/examples/machine_repair/";
 
-constexpr const char* kArmCorrupt =
-    "Error reading state space file (.arm file) possibly due to corruption.\n";
-constexpr const char* kVarCorrupt =
-    "Error reading performance variable file (.var file) possibly due to corruption.\n";
-constexpr const char* kMissingRow = "There is a missing row in the matrix.\n";
-constexpr const char* kOneState = "Corrupt state space file or state space has only one state.\n";
-constexpr const char* kDeterministic =
-    "Cannot use this solver since deterministic activities exist\n"
-    "in the model. Only deterministic steady state solver can be used.\n";
-constexpr const char* kArmSplit = "has a row record that continues on the next line.\n";
-constexpr const char* kVarSplit = "has a record that continues on the next line.\n";
-constexpr const char* kAbsorbing =
-    "ERROR: Iterative steady state solver does not support Markov chains with absorbing "
-    "states.\n";
+using expected::kAbsorbing;
+using expected::kArmCorrupt;
+using expected::kDeterministic;
+using expected::kMissingRow;
+using expected::kOneState;
+using expected::kVarCorrupt;
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -292,7 +285,7 @@ const BadFileCase kBadFiles[] = {
     {"later rank's last row bad", "1 4\n1 2 1.0 0\n2 3 1.0 0\n3 4 1.0 0\n4 1 x 0\n", "", "",
      kArmCorrupt},
     {"row record over two lines", "1 3\n1 2 0.5\n3 1.25 0\n2 1 2.0 0\n3 1 4.0 2 1.0 0\n", "", "",
-     kArmSplit},
+     expected::kArmRecordSplit},
     {"no .var file", kThreeStateArm, nullptr, "", kVarCorrupt},
     {"value not a number", kThreeStateArm, "A 1 x 1\n", "", kVarCorrupt},
     {"record cut short at the end", kThreeStateArm, "A B 1 0.5 1.5 2.0\n", "", kVarCorrupt},
@@ -300,7 +293,7 @@ const BadFileCase kBadFiles[] = {
     {"later state above n", kThreeStateArm, "A 1 1 1 9 1 1\n", "", kVarCorrupt},
     {"later state on its own line above n", kThreeStateArm, "A\n1 1 1\n2 1 1\n9 1 1\n", "",
      kVarCorrupt},
-    {"record over two lines", kThreeStateArm, "A B\n1 1 1\n1 1\n2 1 1 1 1\n", "", kVarSplit},
+    {"record over two lines", kThreeStateArm, "A B\n1 1 1\n1 1\n2 1 1 1 1\n", "", expected::kVarRecordSplit},
     // A read error is not the end of the file.
     {".arm that cannot be read", kReadError, "", "", kArmCorrupt},
     {".var that cannot be read", kThreeStateArm, kReadError, "", kVarCorrupt},
@@ -412,18 +405,18 @@ struct EndCase {
 // Runs that end early end on both ranks with rank 0's message, never hang.
 TEST(MpiEnds, EveryRankEndsWithTheSameStatus) {
   const EndCase cases[] = {
-      {"a required option missing", {"-P"}, "", "Options:\n-P <project name>\n", nullptr},
+      {"a required option missing", {"-P"}, "", expected::kUsageStart, nullptr},
       {"unknown method", {"-M", "sor"}, "", "Unknown method \"sor\" for -M", nullptr},
       {"results file cannot be written",
        {"-o", "missing/r.txt"},
-       "can't open output file\nfatal_error: program is being terminated\n",
+       expected::kOutputFileEnd,
        "",
        nullptr},
       {"plot file cannot be written",
        {"-o", "r.txt", "-s", "missing/"},
        "",
        "",
-       "plot_pdf: cannot open plot file\nfatal_error: program is being terminated\n"},
+       expected::kPlotFileEnd},
       {"absorbing state", {"-E", "absorbing", "-o", "r.txt"}, kAbsorbing, "", kAbsorbing},
       {"PETSc option it cannot use",
        {"-M", "gmres", "--", "-ksp_type", "nonsense"},
@@ -465,9 +458,7 @@ TEST(MpiEnds, EveryRankEndsWithTheSameStatus) {
 
 namespace {
 
-constexpr const char* kTwoClasses =
-    "ERROR: Iterative steady state solver does not support Markov chains with more than one "
-    "closed class: this chain has 2 closed classes, of 2 and 2 states.\n";
+using expected::kTwoClassesOfTwoStates;
 
 struct ClassCase {
   const char* what;
@@ -482,11 +473,11 @@ struct ClassCase {
 // probability on the way. Both ends of the file outside the closed class
 // make the components be counted on rank 0.
 const ClassCase kClassCases[] = {
-    {"two pairs", "1 4\n1 2 1.0 0\n2 1 2.0 0\n3 4 1.0 0\n4 3 3.0 0\n", kTwoClasses, nullptr},
+    {"two pairs", "1 4\n1 2 1.0 0\n2 1 2.0 0\n3 4 1.0 0\n4 3 3.0 0\n", kTwoClassesOfTwoStates, nullptr},
     {"two pairs joined by entries of rate 0",
-     "1 4\n1 2 1.0 3 0 0\n2 1 2.0 0\n3 4 1.0 0\n4 3 3.0 1 0.0 0\n", kTwoClasses, nullptr},
+     "1 4\n1 2 1.0 3 0 0\n2 1 2.0 0\n3 4 1.0 0\n4 3 3.0 1 0.0 0\n", kTwoClassesOfTwoStates, nullptr},
     {"two pairs between transient end states",
-     "1 6\n1 2 1.0 5 1.0 0\n2 3 1.0 0\n3 2 1.0 0\n4 5 1.0 0\n5 4 1.0 0\n6 1 1.0 0\n", kTwoClasses,
+     "1 6\n1 2 1.0 5 1.0 0\n2 3 1.0 0\n3 2 1.0 0\n4 5 1.0 0\n5 4 1.0 0\n6 1 1.0 0\n", kTwoClassesOfTwoStates,
      nullptr},
     // {2, 3} with rates 1 and 2 out of its states: 2/3 and 1/3 by balance.
     {"one pair between transient end states",
