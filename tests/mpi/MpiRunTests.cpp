@@ -42,6 +42,8 @@ using expected::kDeterministic;
 using expected::kMissingRow;
 using expected::kOneState;
 using expected::kVarCorrupt;
+constexpr const char* kArmSplit = expected::kArmRecordSplit;
+constexpr const char* kVarSplit = expected::kVarRecordSplit;
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -285,7 +287,7 @@ const BadFileCase kBadFiles[] = {
     {"later rank's last row bad", "1 4\n1 2 1.0 0\n2 3 1.0 0\n3 4 1.0 0\n4 1 x 0\n", "", "",
      kArmCorrupt},
     {"row record over two lines", "1 3\n1 2 0.5\n3 1.25 0\n2 1 2.0 0\n3 1 4.0 2 1.0 0\n", "", "",
-     expected::kArmRecordSplit},
+     kArmSplit},
     {"no .var file", kThreeStateArm, nullptr, "", kVarCorrupt},
     {"value not a number", kThreeStateArm, "A 1 x 1\n", "", kVarCorrupt},
     {"record cut short at the end", kThreeStateArm, "A B 1 0.5 1.5 2.0\n", "", kVarCorrupt},
@@ -293,7 +295,7 @@ const BadFileCase kBadFiles[] = {
     {"later state above n", kThreeStateArm, "A 1 1 1 9 1 1\n", "", kVarCorrupt},
     {"later state on its own line above n", kThreeStateArm, "A\n1 1 1\n2 1 1\n9 1 1\n", "",
      kVarCorrupt},
-    {"record over two lines", kThreeStateArm, "A B\n1 1 1\n1 1\n2 1 1 1 1\n", "", expected::kVarRecordSplit},
+    {"record over two lines", kThreeStateArm, "A B\n1 1 1\n1 1\n2 1 1 1 1\n", "", kVarSplit},
     // A read error is not the end of the file.
     {".arm that cannot be read", kReadError, "", "", kArmCorrupt},
     {".var that cannot be read", kThreeStateArm, kReadError, "", kVarCorrupt},
@@ -458,7 +460,7 @@ TEST(MpiEnds, EveryRankEndsWithTheSameStatus) {
 
 namespace {
 
-using expected::kTwoClassesOfTwoStates;
+constexpr const char* kTwoClasses = expected::kTwoClassesOfTwoStates;
 
 struct ClassCase {
   const char* what;
@@ -473,11 +475,11 @@ struct ClassCase {
 // probability on the way. Both ends of the file outside the closed class
 // make the components be counted on rank 0.
 const ClassCase kClassCases[] = {
-    {"two pairs", "1 4\n1 2 1.0 0\n2 1 2.0 0\n3 4 1.0 0\n4 3 3.0 0\n", kTwoClassesOfTwoStates, nullptr},
+    {"two pairs", "1 4\n1 2 1.0 0\n2 1 2.0 0\n3 4 1.0 0\n4 3 3.0 0\n", kTwoClasses, nullptr},
     {"two pairs joined by entries of rate 0",
-     "1 4\n1 2 1.0 3 0 0\n2 1 2.0 0\n3 4 1.0 0\n4 3 3.0 1 0.0 0\n", kTwoClassesOfTwoStates, nullptr},
+     "1 4\n1 2 1.0 3 0 0\n2 1 2.0 0\n3 4 1.0 0\n4 3 3.0 1 0.0 0\n", kTwoClasses, nullptr},
     {"two pairs between transient end states",
-     "1 6\n1 2 1.0 5 1.0 0\n2 3 1.0 0\n3 2 1.0 0\n4 5 1.0 0\n5 4 1.0 0\n6 1 1.0 0\n", kTwoClassesOfTwoStates,
+     "1 6\n1 2 1.0 5 1.0 0\n2 3 1.0 0\n3 2 1.0 0\n4 5 1.0 0\n5 4 1.0 0\n6 1 1.0 0\n", kTwoClasses,
      nullptr},
     // {2, 3} with rates 1 and 2 out of its states: 2/3 and 1/3 by balance.
     {"one pair between transient end states",

@@ -233,8 +233,9 @@ TEST(PerfCDBSelectionTest, RewardTypeAndStartTimeChooseTheVariables) {
     testsupport::TempDir dir;
     const PVPair zero = {0, 0};
     const PVPair one = {1, 0};
-    MemoryStateLevel level(2, {}, {{"a", {zero, one}}, {"t", {zero, one}}, {"u", {one, zero}},
-                               {"w", {one, one}}});
+    MemoryStateLevel level(2, {},
+                           {{"a", {zero, one}}, {"t", {zero, one}}, {"u", {one, zero}},
+                            {"w", {one, one}}});
     level.types = {3, 7, 7};
     level.setTimePoints(1, 2, new double[2]{two, 5.0}, new double[2]{3.0, 6.0});
     level.setTimePoints(2, 1, new double[1]{twoPlus}, new double[1]{3.0});

@@ -32,11 +32,13 @@ struct Variable {
 
 class MemoryStateLevel final : public FailingStateLevel {
  public:
-  MemoryStateLevel(int states, std::vector<ChainEntry> entries, std::vector<Variable> variables = {})
+  MemoryStateLevel(int states, std::vector<ChainEntry> entries,
+                   std::vector<Variable> variables = {})
       : n_(states), entries_(std::move(entries)), variables_(std::move(variables)) {
-    std::stable_sort(entries_.begin(), entries_.end(), [](const ChainEntry& a, const ChainEntry& b) {
-      return a.col != b.col ? a.col < b.col : a.row < b.row;
-    });
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const ChainEntry& a, const ChainEntry& b) {
+                       return a.col != b.col ? a.col < b.col : a.row < b.row;
+                     });
   }
 
   // The entries in column order.

@@ -78,7 +78,7 @@ int waitFor(pid_t pid) {
 ProgramResult runProcess(const Process& process) {
   if (process.argv.empty()) throw std::invalid_argument("runProcess: no program given");
   TempDir capture;
-  const std::string out_path = capture.file("stdout");
+  const std::string out_path = process.out_file.empty() ? capture.file("stdout") : process.out_file;
   const std::string err_path = capture.file("stderr");
   std::string in_path = "/dev/null";
   if (process.input) {
@@ -92,7 +92,8 @@ ProgramResult runProcess(const Process& process) {
   const std::vector<char*> argv = pointersTo(words);
   const std::vector<char*> envp = pointersTo(environment);
   const int in_fd = openForChild(in_path, O_RDONLY);
-  const int out_fd = openForChild(out_path, O_WRONLY | O_CREAT | O_TRUNC);
+  const int out_fd =
+      openForChild(out_path, O_WRONLY | O_CREAT | (process.out_file.empty() ? O_TRUNC : O_APPEND));
   int err_fd = -1;
   int terminal = -1;
   if (process.err_on_terminal) {

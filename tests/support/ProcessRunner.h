@@ -25,6 +25,9 @@ struct Process {
   // runs started at once never share the test's own input (a terminal would
   // stop a background job that reads it).
   std::optional<std::string> input;
+  // Set: standard output is appended to this file, which stays, and `out`
+  // holds the whole file after the run (what it held before included).
+  std::string out_file;
   // Standard error on a pseudo-terminal: `err` then holds every byte the
   // terminal received, control sequences included.
   bool err_on_terminal = false;

@@ -111,8 +111,8 @@ TEST(ProcessRunnerTest, GivesTheProgramItsWordsDirectoryEnvironmentAndInput) {
   setenv("TARVEX_RUNNER_KEPT", "kept", 1);
   testsupport::Process process;
   process.argv = {"/bin/sh", "-c",
-                  "printf '%s|' \"$0\" \"$1\"; pwd; echo \"$TARVEX_RUNNER_TEST $TARVEX_RUNNER_KEPT\"; "
-                  "cat; echo to-err >&2; exit 3",
+                  "printf '%s|' \"$0\" \"$1\"; pwd; "
+                  "echo \"$TARVEX_RUNNER_TEST $TARVEX_RUNNER_KEPT\"; cat; echo to-err >&2; exit 3",
                   "two words", ""};
   process.cwd = dir.path();
   process.env = {"TARVEX_RUNNER_TEST=set"};
@@ -134,6 +134,16 @@ TEST(ProcessRunnerTest, NoInputIsAnEmptyStreamAndAFailedStartIsStatus127) {
   EXPECT_EQ(testsupport::runProcess(process).status, 127);
   process.argv = {"/bin/sh", "-c", "kill -9 $$"};
   EXPECT_EQ(testsupport::runProcess(process).status, -1);
+}
+
+TEST(ProcessRunnerTest, OutputFileIsAppendedToAndKept) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("log"), "earlier\n");
+  testsupport::Process process;
+  process.argv = {"/bin/sh", "-c", "echo later"};
+  process.out_file = dir.file("log");
+  EXPECT_EQ(testsupport::runProcess(process).out, "earlier\nlater\n");
+  EXPECT_EQ(testsupport::readFile(dir.file("log")), "earlier\nlater\n");
 }
 
 TEST(ProcessRunnerTest, StandardErrorOnATerminalStandardOutputNot) {
