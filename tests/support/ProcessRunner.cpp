@@ -46,6 +46,24 @@ int openForChild(const std::string& path, int flags) {
   return fd;
 }
 
+// The descriptors of one run, closed however the run ends.
+struct Descriptors {
+  int in = -1;
+  int out = -1;
+  int err = -1;       // the program's standard error: a file or the terminal's far side
+  int terminal = -1;  // the test's side of the terminal
+  void closeProgramSide() {
+    for (int* fd : {&in, &out, &err}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+  }
+  ~Descriptors() {
+    closeProgramSide();
+    if (terminal >= 0) close(terminal);
+  }
+};
+
 // Reads until the program's side is closed (EIO on Linux), so that the
 // terminal's buffer never fills up and blocks the program.
 std::string drainTerminal(int terminal) {
@@ -91,42 +109,38 @@ ProgramResult runProcess(const Process& process) {
   std::vector<std::string> environment = environmentWith(process.env);
   const std::vector<char*> argv = pointersTo(words);
   const std::vector<char*> envp = pointersTo(environment);
-  const int in_fd = openForChild(in_path, O_RDONLY);
-  const int out_fd =
+  Descriptors fds;
+  fds.in = openForChild(in_path, O_RDONLY);
+  fds.out =
       openForChild(out_path, O_WRONLY | O_CREAT | (process.out_file.empty() ? O_TRUNC : O_APPEND));
-  int err_fd = -1;
-  int terminal = -1;
   if (process.err_on_terminal) {
-    if (openpty(&terminal, &err_fd, nullptr, nullptr, nullptr) != 0) {
+    if (openpty(&fds.terminal, &fds.err, nullptr, nullptr, nullptr) != 0) {
       throw std::runtime_error("openpty failed");
     }
-    fcntl(terminal, F_SETFD, FD_CLOEXEC);
-    fcntl(err_fd, F_SETFD, FD_CLOEXEC);
+    fcntl(fds.terminal, F_SETFD, FD_CLOEXEC);
+    fcntl(fds.err, F_SETFD, FD_CLOEXEC);
   } else {
-    err_fd = openForChild(err_path, O_WRONLY | O_CREAT | O_TRUNC);
+    fds.err = openForChild(err_path, O_WRONLY | O_CREAT | O_TRUNC);
   }
 
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (!process.cwd.empty() && chdir(process.cwd.c_str()) != 0) _exit(127);
-    dup2(in_fd, STDIN_FILENO);
-    dup2(out_fd, STDOUT_FILENO);
-    dup2(err_fd, STDERR_FILENO);
+    dup2(fds.in, STDIN_FILENO);
+    dup2(fds.out, STDOUT_FILENO);
+    dup2(fds.err, STDERR_FILENO);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
-  close(in_fd);
-  close(out_fd);
-  close(err_fd);
+  // The program's ends are closed here, so that the terminal reports the
+  // end once the program has closed its own.
+  fds.closeProgramSide();
   ProgramResult result;
-  if (terminal >= 0) {
-    result.err = drainTerminal(terminal);
-    close(terminal);
-  }
+  if (fds.terminal >= 0) result.err = drainTerminal(fds.terminal);
   result.status = waitFor(pid);
   result.out = readFile(out_path);
-  if (terminal < 0) result.err = readFile(err_path);
+  if (!process.err_on_terminal) result.err = readFile(err_path);
   return result;
 }
 
