@@ -142,11 +142,10 @@ double LinearScale::operator()(double v) const {
   return from + t * (to - from);
 }
 
-Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& labels) {
-  Chart chart;
-  if (plots.empty()) return chart;
-  const bool overlay = plots.size() > 1;
+namespace {
 
+// The title, the subtitle and the axis labels.
+void buildTexts(const std::vector<PlotFile>& plots, Chart& chart) {
   std::vector<std::string> titles;
   std::vector<std::string> x_labels;
   for (const PlotFile& p : plots) {
@@ -157,8 +156,10 @@ Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& la
   chart.x_label = joinDistinct(x_labels);
   chart.y_label = yLabel(plots);
   chart.subtitle = subtitle(plots);
+}
 
-  // y: the files' own range and ticks.
+// y: the files' own range and ticks.
+void buildYAxis(const std::vector<PlotFile>& plots, Chart& chart) {
   chart.y_lo = plots.front().y_minimum;
   chart.y_hi = plots.front().y_maximum;
   int decimals = 0;
@@ -170,60 +171,73 @@ Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& la
   for (double v : tickValues(chart.y_lo, chart.y_hi, plots.front().y_interval)) {
     chart.y_ticks.push_back({v, yTickLabel(v, decimals)});
   }
+}
 
-  // The series, with what cannot be drawn left out and told.
+// The series of one file, its points moved out of it: the points that are
+// not finite left out, the others held inside the chart's y range. What
+// cannot be drawn as written goes to the chart's notes, in an overlay after
+// the series' label; `values` takes in the x of every point drawn.
+void addSeries(PlotFile& p, const std::string& label, bool overlay, Chart& chart,
+               Range& values) {
   const double y_slack = 1e-9 * (chart.y_hi - chart.y_lo);
+  ChartSeries s;
+  s.label = label;
+  s.kind = p.kind;
+  s.mean_text = p.mean_text;
+  s.has_mean = std::isfinite(p.mean);
+  s.mean = p.mean;
+  const bool no_points = p.points.empty();
+  size_t clipped = 0;
+  s.points = std::move(p.points);
+  const auto drawable = std::remove_if(s.points.begin(), s.points.end(), [](PlotPoint q) {
+    return !std::isfinite(q.x) || !std::isfinite(q.y);
+  });
+  const size_t dropped = static_cast<size_t>(s.points.end() - drawable);
+  s.points.erase(drawable, s.points.end());
+  for (PlotPoint& point : s.points) {
+    if (point.y < chart.y_lo - y_slack || point.y > chart.y_hi + y_slack) ++clipped;
+    point.y = std::clamp(point.y, chart.y_lo, chart.y_hi);
+    values.include(point.x);
+  }
+  const std::string prefix = overlay ? s.label + ": " : "";
+  std::vector<std::string>& notes = chart.notes;
+  if (no_points) notes.push_back(prefix + "the file has no points");
+  if (dropped > 0) {
+    notes.push_back(prefix + plural(dropped, "point", "points") + " not drawn: not finite");
+  }
+  if (clipped > 0) {
+    notes.push_back(prefix + plural(clipped, "point", "points") +
+                    " outside the y range, drawn at its edge");
+  }
+  if (!s.has_mean) notes.push_back(prefix + "mean " + p.mean_text + " not marked: not finite");
+  chart.series.push_back(std::move(s));
+}
+
+// One series per file, in file order. Returns the range of the x values
+// drawn.
+Range buildSeries(std::vector<PlotFile>& plots, const std::vector<std::string>& labels,
+                  Chart& chart) {
   Range values;
   for (size_t i = 0; i < plots.size(); ++i) {
-    PlotFile& p = plots[i];
-    ChartSeries s;
-    s.label = i < labels.size() ? labels[i] : p.variable;
-    s.kind = p.kind;
-    s.mean_text = p.mean_text;
-    s.has_mean = std::isfinite(p.mean);
-    s.mean = p.mean;
-    const bool no_points = p.points.empty();
-    size_t clipped = 0;
-    s.points = std::move(p.points);
-    const auto drawable = std::remove_if(s.points.begin(), s.points.end(), [](PlotPoint q) {
-      return !std::isfinite(q.x) || !std::isfinite(q.y);
-    });
-    const size_t dropped = static_cast<size_t>(s.points.end() - drawable);
-    s.points.erase(drawable, s.points.end());
-    for (PlotPoint& point : s.points) {
-      if (point.y < chart.y_lo - y_slack || point.y > chart.y_hi + y_slack) ++clipped;
-      point.y = std::clamp(point.y, chart.y_lo, chart.y_hi);
-      values.include(point.x);
-    }
-    const std::string prefix = overlay ? s.label + ": " : "";
-    if (no_points) chart.notes.push_back(prefix + "the file has no points");
-    if (dropped > 0) {
-      chart.notes.push_back(prefix + plural(dropped, "point", "points") +
-                            " not drawn: not finite");
-    }
-    if (clipped > 0) {
-      chart.notes.push_back(prefix + plural(clipped, "point", "points") +
-                            " outside the y range, drawn at its edge");
-    }
-    if (!s.has_mean) {
-      chart.notes.push_back(prefix + "mean " + p.mean_text + " not marked: not finite");
-    }
-    chart.series.push_back(std::move(s));
+    addSeries(plots[i], i < labels.size() ? labels[i] : plots[i].variable, plots.size() > 1,
+              chart, values);
   }
+  return values;
+}
 
-  // x: the files' range, widened to every point and mean, so that nothing
-  // falls outside, even where the file's maximum (1.04 times the largest
-  // value) lies below a negative largest value.
+// The x range: the files' range, widened to every point and mean, so that
+// nothing falls outside, even where the file's maximum (1.04 times the
+// largest value) lies below a negative largest value.
+Range xRange(const std::vector<PlotFile>& plots, const Range& values,
+             const std::vector<ChartSeries>& series, double interval) {
   Range x;
-  double interval = 0;
   for (const PlotFile& p : plots) {
     x.include(p.x_minimum);
     x.include(p.x_maximum);
-    interval = std::max(interval, p.x_interval);
   }
   x.include(values.lo);
   x.include(values.hi);
-  for (const ChartSeries& s : chart.series) {
+  for (const ChartSeries& s : series) {
     if (s.has_mean) x.include(s.mean);
   }
   // Around a single value, half its size on either side (or the interval
@@ -246,10 +260,31 @@ Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& la
     x.lo -= 1;
     x.hi += 1;
   }
+  return x;
+}
+
+// x: the range above, with ticks at the files' largest interval.
+void buildXAxis(const std::vector<PlotFile>& plots, const Range& values, Chart& chart) {
+  double interval = 0;
+  for (const PlotFile& p : plots) interval = std::max(interval, p.x_interval);
+  const Range x = xRange(plots, values, chart.series, interval);
   chart.x_lo = x.lo;
   chart.x_hi = x.hi;
   for (double v : tickValues(chart.x_lo, chart.x_hi, interval)) {
     chart.x_ticks.push_back({v, xTickLabel(v)});
   }
+}
+
+}  // namespace
+
+// The y axis comes before the series, which are held inside its range; the
+// x axis after them, as it takes in every point drawn.
+Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& labels) {
+  Chart chart;
+  if (plots.empty()) return chart;
+  buildTexts(plots, chart);
+  buildYAxis(plots, chart);
+  const Range values = buildSeries(plots, labels, chart);
+  buildXAxis(plots, values, chart);
   return chart;
 }

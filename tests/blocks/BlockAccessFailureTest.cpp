@@ -8,6 +8,7 @@
 
 #include "BlockTestSupport.h"
 #include "TestChains.h"
+#include "support/ExpectedTexts.h"
 #include "support/RunEndCapture.h"
 
 namespace blocks {
@@ -18,10 +19,8 @@ using testsupport::catchRunEnd;
 using testsupport::Release;
 using testsupport::To;
 
-const std::string kBlockMessage =
-    "There has been an access to a block for which the optimized data structure has not been "
-    "computed.\n";
-const std::string kLineMessage = "Line access is not available after the block storage has been built.\n";
+using expected::kBlockNotComputed;
+using expected::kLineAccessAfterBlocks;
 
 // Loads the chain, switches it to columns and, when `major_blocks` is not 0,
 // builds the block storage of that grid.
@@ -74,7 +73,7 @@ TEST(BlockAccessFailure, BlockThatCannotBeLocated) {
       EdgeBuffer buf{};
       sm->begin(it, buf);
     });
-    expectRunEnd(outcome, To::Out, kBlockMessage);
+    expectRunEnd(outcome, To::Out, kBlockNotComputed);
     level->deallocateSubMatrixContainer(sm);
     level->deallocateSubMatrixIterator(it);
   }
@@ -126,7 +125,7 @@ TEST(BlockAccessFailure, LineAccessAfterTheBuild) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     auto level = prepare(dir, false, 2, 2);
-    expectRunEnd(catchRunEnd([&] { c.access(*level); }), To::Err, kLineMessage);
+    expectRunEnd(catchRunEnd([&] { c.access(*level); }), To::Err, kLineAccessAfterBlocks);
   }
 }
 

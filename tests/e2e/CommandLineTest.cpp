@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ExpectedTexts.h"
 #include "support/Files.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -229,9 +230,7 @@ TEST_F(CommandLineTest, ReducibleChainIsRefused) {
   const ProgramResult r =
       run(required("pairs") + Words{"-o", "results.txt", "-O", "occ.txt", "-x", "run.json"});
   EXPECT_EQ(r.status, 1);
-  const std::string message =
-      "ERROR: Iterative steady state solver does not support Markov chains with more than one "
-      "closed class: this chain has 2 closed classes, of 2 and 2 states.\n";
+  const std::string message = expected::kTwoClassesOfTwoStates;
   EXPECT_EQ(r.out, message);
   const std::string results = readFile(at("results.txt"));
   EXPECT_TRUE(contains(results, "Matrix diagonalization off.\n\n" + message + "Finished: "));

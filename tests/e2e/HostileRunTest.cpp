@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/ExpectedTexts.h"
 #include "support/Files.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -35,10 +36,8 @@ using testsupport::runProgram;
 using testsupport::writeFile;
 
 const std::string kFixtures = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/fixtures/";
-const std::string kArmCorrupt =
-    "Error reading state space file (.arm file) possibly due to corruption.\n";
-const std::string kVarCorrupt =
-    "Error reading performance variable file (.var file) possibly due to corruption.\n";
+using expected::kArmCorrupt;
+using expected::kVarCorrupt;
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -309,9 +308,7 @@ TEST_F(HostileRunTest, TableLargerThanMemoryIsRefusedAtOnce) {
   writeFile(at("ssg/three.var"), var + "\n");
   const ProgramResult r = run({"-o", "results.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "The solver's memory requirement is more than the available RAM.\n"
-            "Either reduce the size of the state space or install more RAM.\n");
+  EXPECT_EQ(r.err, expected::kMemoryRequirement);
   EXPECT_FALSE(fileExists(at("results.txt")));
 }
 
@@ -394,7 +391,7 @@ TEST_F(HostileRunTest, WriteErrorEndsTheRunNamingTheFile) {
     const char* full;  // the output linked to /dev/full
     std::string err;
   };
-  const std::string kEnd = "\nfatal_error: program is being terminated\n";
+  const std::string kEnd = expected::kFatalEnd;
   const std::vector<Case> cases = {
       {{"-o", "full.txt"}, "full.txt",
        "Note: full.txt is not a regular file; no comma-separated results file is written.\n"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ExpectedTexts.h"
 #include "support/Files.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -26,23 +27,8 @@ using testsupport::writeFile;
 
 const std::string kFixtures = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/fixtures/";
 
-const std::string kUsage =
-    "Options:\n"
-    "-P <project name>\n"
-    "-S <study name>\n"
-    "-E <experiment name>\n"
-    "-G <SSG path>: must end with a slash\n"
-    "-s <solver path>: must end with a slash\n"
-    "[-d <debug filename>]\n"
-    "[-o <output filename>]\n"
-    "[-v <verbosity level>]\n"
-    "[-K <comment filename>]\n"
-    "[-O <state probability filename>]\n"
-    "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n";
-
-const std::string kAbsorbing =
-    "ERROR: Iterative steady state solver does not support Markov chains with absorbing "
-    "states.\n";
+const std::string kUsage = expected::kUsage;
+const std::string kAbsorbing = expected::kAbsorbing;
 
 std::vector<std::string> requiredOptions() {
   return {"-P", "Proj", "-S", "Study", "-E", "three", "-G", "ssg/", "-s", "solver/"};
@@ -195,7 +181,7 @@ TEST_F(RunTest, EmptyStateSpaceNamesPrintUsage) {
   const ProgramResult r = run({"-P", "Proj", "-S", "Study", "-E", "", "-G", "", "-s", "solver/",
                                "-o", "results.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "ERROR: no FlatStateLevel file provided.\n");
+  EXPECT_EQ(r.out, expected::kNoStateSpaceName);
   EXPECT_EQ(r.err, kUsage);
   EXPECT_FALSE(fileExists(at("results.txt")));
 }
@@ -204,9 +190,7 @@ TEST_F(RunTest, ModelWithDeterministicActivitiesIsRefused) {
   writeFile(ssg("three.det"), "");
   const ProgramResult r = run(requiredOptions() + std::vector<std::string>{"-o", "results.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "Cannot use this solver since deterministic activities exist\n"
-            "in the model. Only deterministic steady state solver can be used.\n");
+  EXPECT_EQ(r.out, expected::kDeterministic);
   EXPECT_FALSE(fileExists(at("results.txt")));
 }
 
@@ -215,9 +199,9 @@ TEST_F(RunTest, CorruptStateSpaceEndsTheRunOnStandardError) {
   const ProgramResult r = run(requiredOptions() + std::vector<std::string>{"-o", "results.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "Error reading state space file (.arm file) possibly due to corruption.\n"
-            "  in ssg/three.arm, line 2, at \"x\": expected a finite rate that is not negative\n");
+  EXPECT_EQ(r.err, std::string(expected::kArmCorrupt) +
+                       "  in ssg/three.arm, line 2, at \"x\": expected a finite rate that is not "
+                       "negative\n");
   EXPECT_FALSE(fileExists(at("results.txt")));
 }
 
@@ -244,23 +228,22 @@ TEST_F(RunTest, FileThatCannotBeWrittenIsFatal) {
   std::filesystem::create_directory(at("taken.csv"));  // the CSV name is a directory
   struct Case {
     std::vector<std::string> options;
-    const char* message;
+    std::string tail;  // standard output ends with it
   };
   const std::vector<Case> cases = {
-      {{"-o", "missing-dir/results.txt"}, "can't open output file"},
-      {{"-o", "taken.txt"}, "can't open csv file"},
-      {{"-d", "missing-dir/debug.txt"}, "can't open debug file"},
-      {{"-O", "missing-dir/occ.txt"}, "can't open state occupancy file"},
+      {{"-o", "missing-dir/results.txt"}, expected::kOutputFileEnd},
+      {{"-o", "taken.txt"}, expected::kCsvFileEnd},
+      {{"-d", "missing-dir/debug.txt"}, expected::kDebugFileEnd},
+      {{"-O", "missing-dir/occ.txt"}, expected::kOccupancyFileEnd},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.tail);
     const ProgramResult r = run(requiredOptions() + c.options);
     EXPECT_EQ(r.status, 1);
     // Without -o the banner goes to standard output before the state-occupancy
     // file is opened.
-    const std::string tail = std::string(c.message) + "\nfatal_error: program is being terminated\n";
-    ASSERT_GE(r.out.size(), tail.size()) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    ASSERT_GE(r.out.size(), c.tail.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - c.tail.size()), c.tail);
     EXPECT_EQ(r.out.find("Solution"), std::string::npos);
   }
 }

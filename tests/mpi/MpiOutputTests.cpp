@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MpiTestSupport.h"
+#include "support/ExpectedTexts.h"
 #include "support/Files.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -247,9 +248,7 @@ TEST(MpiOutputs, RunWithoutResultsLeavesEarlierOutputsAsTheyWere) {
     const char* out;                 // a piece of standard output
     const char* err;                 // a piece of standard error
   };
-  const char* const absorbing =
-      "ERROR: Iterative steady state solver does not support Markov chains with absorbing "
-      "states.\n";
+  const char* const absorbing = expected::kAbsorbing;
   // PETSc rejects the option only once the outputs are open: the job is
   // aborted from every process.
   const std::vector<Case> cases = {

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "MpiTestSupport.h"
+#include "support/ExpectedTexts.h"
 #include "support/Files.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -35,20 +36,14 @@ using testsupport::maskVolatile;
 const std::string kFixtures = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/fixtures/";
 const std::string kExample = std::string(TARVEX_SOURCE_DIR) + "/examples/machine_repair/";
 
-constexpr const char* kArmCorrupt =
-    "Error reading state space file (.arm file) possibly due to corruption.\n";
-constexpr const char* kVarCorrupt =
-    "Error reading performance variable file (.var file) possibly due to corruption.\n";
-constexpr const char* kMissingRow = "There is a missing row in the matrix.\n";
-constexpr const char* kOneState = "Corrupt state space file or state space has only one state.\n";
-constexpr const char* kDeterministic =
-    "Cannot use this solver since deterministic activities exist\n"
-    "in the model. Only deterministic steady state solver can be used.\n";
-constexpr const char* kArmSplit = "has a row record that continues on the next line.\n";
-constexpr const char* kVarSplit = "has a record that continues on the next line.\n";
-constexpr const char* kAbsorbing =
-    "ERROR: Iterative steady state solver does not support Markov chains with absorbing "
-    "states.\n";
+using expected::kAbsorbing;
+using expected::kArmCorrupt;
+using expected::kDeterministic;
+using expected::kMissingRow;
+using expected::kOneState;
+using expected::kVarCorrupt;
+constexpr const char* kArmSplit = expected::kArmRecordSplit;
+constexpr const char* kVarSplit = expected::kVarRecordSplit;
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -412,18 +407,18 @@ struct EndCase {
 // Runs that end early end on both ranks with rank 0's message, never hang.
 TEST(MpiEnds, EveryRankEndsWithTheSameStatus) {
   const EndCase cases[] = {
-      {"a required option missing", {"-P"}, "", "Options:\n-P <project name>\n", nullptr},
+      {"a required option missing", {"-P"}, "", expected::kUsageStart, nullptr},
       {"unknown method", {"-M", "sor"}, "", "Unknown method \"sor\" for -M", nullptr},
       {"results file cannot be written",
        {"-o", "missing/r.txt"},
-       "can't open output file\nfatal_error: program is being terminated\n",
+       expected::kOutputFileEnd,
        "",
        nullptr},
       {"plot file cannot be written",
        {"-o", "r.txt", "-s", "missing/"},
        "",
        "",
-       "plot_pdf: cannot open plot file\nfatal_error: program is being terminated\n"},
+       expected::kPlotFileEnd},
       {"absorbing state", {"-E", "absorbing", "-o", "r.txt"}, kAbsorbing, "", kAbsorbing},
       {"PETSc option it cannot use",
        {"-M", "gmres", "--", "-ksp_type", "nonsense"},
@@ -465,9 +460,7 @@ TEST(MpiEnds, EveryRankEndsWithTheSameStatus) {
 
 namespace {
 
-constexpr const char* kTwoClasses =
-    "ERROR: Iterative steady state solver does not support Markov chains with more than one "
-    "closed class: this chain has 2 closed classes, of 2 and 2 states.\n";
+constexpr const char* kTwoClasses = expected::kTwoClassesOfTwoStates;
 
 struct ClassCase {
   const char* what;

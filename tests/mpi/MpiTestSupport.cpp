@@ -1,25 +1,17 @@
 #include "MpiTestSupport.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 #include <sstream>
-#include <stdexcept>
 
 #include "support/Files.h"
-#include "support/TempDir.h"
+#include "support/ProcessRunner.h"
 
 using testsupport::ProgramResult;
 using testsupport::readFile;
-using testsupport::TempDir;
 using testsupport::writeFile;
 
 void writeChain(const std::string& dir, const std::string& name, const TestChain& chain) {
@@ -129,70 +121,28 @@ std::vector<double> denseSteadyState(const TestChain& chain) {
 }
 
 ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::string>& args) {
-  TempDir capture;
-  const std::string out_path = capture.file("stdout");
-  const std::string err_path = capture.file("stderr");
+  testsupport::Process process;
   // The limit only turns a hang into a failure; it is far above any real run
   // so that a loaded machine (parallel builds, several test runs at once,
   // sanitized ranks) never ends a slow but sound run. SIGKILL follows if
   // mpirun does not end on SIGTERM.
-  std::vector<std::string> words{"/usr/bin/timeout", "-k", "10", std::to_string(kMpiRunLimit),
-                                 TARVEX_MPIEXEC, "-n", std::to_string(ranks),
-                                 TARVEX_ISS_MPI_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  process.argv = {"/usr/bin/timeout", "-k", "10", std::to_string(kMpiRunLimit),
+                  TARVEX_MPIEXEC, "-n", std::to_string(ranks), TARVEX_ISS_MPI_PATH};
+  process.argv.insert(process.argv.end(), args.begin(), args.end());
+  process.cwd = cwd;
   // MPI keeps memory to the end on purpose; a sanitized build must not take
   // that for leaks. Root may run the ranks (containers, CI).
   std::string asan = "ASAN_OPTIONS=";
   if (const char* given = std::getenv("ASAN_OPTIONS")) asan += std::string(given) + ":";
   asan += "detect_leaks=0";
-  // The environment is built before the fork: tests run several at once,
-  // and the child of a threaded process may only exec.
   // Several jobs run at once on few cores: mpirun counts only its own job
   // against the cores, so it must be allowed more ranks than free slots, and
   // a rank waiting for another gives up the core instead of spinning on it.
-  std::vector<std::string> settings{asan, "OMPI_ALLOW_RUN_AS_ROOT=1",
-                                    "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1",
-                                    "OMPI_MCA_rmaps_base_oversubscribe=1",
-                                    "OMPI_MCA_mpi_yield_when_idle=1"};
-  std::vector<char*> envp;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& s) {
-      return std::strncmp(*e, s.c_str(), s.find('=') + 1) == 0;
-    });
-    if (!replaced) envp.push_back(*e);
-  }
-  for (std::string& setting : settings) envp.push_back(setting.data());
-  envp.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    // mpirun forwards standard input to rank 0; the solver reads none, and
-    // several jobs must not share the test's input (a terminal would stop
-    // a background job that reads it).
-    const int in_fd = open("/dev/null", O_RDONLY);
-    const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(cwd.c_str()) != 0) _exit(127);
-    dup2(in_fd, STDIN_FILENO);
-    dup2(out_fd, STDOUT_FILENO);
-    dup2(err_fd, STDERR_FILENO);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  pid_t waited;
-  do {
-    waited = waitpid(pid, &wstatus, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited != pid) throw std::runtime_error("waitpid failed");
-  ProgramResult result;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  result.out = readFile(out_path);
-  result.err = readFile(err_path);
+  process.env = {asan, "OMPI_ALLOW_RUN_AS_ROOT=1", "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1",
+                 "OMPI_MCA_rmaps_base_oversubscribe=1", "OMPI_MCA_mpi_yield_when_idle=1"};
+  // mpirun forwards standard input to rank 0; the solver reads none, and the
+  // runner gives it none.
+  ProgramResult result = testsupport::runProcess(process);
   // timeout's own status: say so, or a hang reads as a wrong status.
   if (result.status == 124) {
     result.err += "\n[mpirun did not end within " + std::to_string(kMpiRunLimit) +

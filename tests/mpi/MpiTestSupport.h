@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/ProgramRun.h"
+#include "support/ProcessRunner.h"
 
 struct Transition {
   int from;  // 0-based

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 
 #include "PlotTestSupport.h"
 #include "XmlDocument.h"
+#include "support/ProcessRunner.h"
 
 namespace fs = std::filesystem;
 
@@ -34,12 +34,6 @@ std::string readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string quoted(const std::string& word) {
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
 }
 
 class PlotCommandTest : public ::testing::Test {
@@ -62,15 +56,16 @@ class PlotCommandTest : public ::testing::Test {
   // Standard output is appended to stdout.txt, so that a test can put
   // earlier output there.
   int run(const std::vector<std::string>& args) {
-    std::string command = "cd " + quoted(dir.string()) + " && " + quoted(TARVEX_PLOT_PATH);
-    for (const std::string& a : args) command += " " + quoted(a);
-    command += " >>stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    out = readFile(dir / "stdout.txt");
-    err = readFile(dir / "stderr.txt");
+    testsupport::Process process;
+    process.argv = {TARVEX_PLOT_PATH};
+    process.argv.insert(process.argv.end(), args.begin(), args.end());
+    process.cwd = dir.string();
+    process.out_file = (dir / "stdout.txt").string();
+    const testsupport::ProgramResult result = testsupport::runProcess(process);
+    out = result.out;
+    err = result.err;
     fs::remove(dir / "stdout.txt");
-    fs::remove(dir / "stderr.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result.status;
   }
 
   std::vector<std::string> files() const {

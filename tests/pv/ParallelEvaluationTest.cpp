@@ -14,13 +14,16 @@
 
 #include "pv/PerfCDB.h"
 #include "pv/PvTestSupport.h"
+#include "support/ExpectedTexts.h"
 #include "support/Files.h"
+#include "support/RunEndCapture.h"
 #include "support/TempDir.h"
-#include "base/RunEnd.h"
 
 namespace {
 
+using testsupport::catchRunEnd;
 using testsupport::readFile;
+using testsupport::RunEndOutcome;
 
 constexpr int kStates = 5003;
 
@@ -88,7 +91,7 @@ class ParallelEvaluationTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir;
-  pvtest::PVListStateLevel level{kStates, variables()};
+  pvtest::MemoryStateLevel level{kStates, {}, variables()};
   std::vector<double> p = probabilities();
 };
 
@@ -127,17 +130,15 @@ TEST_F(ParallelEvaluationTest, AnUnwritablePlotFileEndsTheRunAtTheSamePoint) {
     pvtest::NamesOnlySolver solver(&level, "sor", directory);
     FILE* results = std::fopen(resultsPath.c_str(), "w");
     ASSERT_NE(results, nullptr);
-    try {
+    const RunEndOutcome outcome = catchRunEnd([&] {
       perfcdb(&level, &solver, p.data(), results, nullptr, 0, -1, -1.0, -1.0, 0, false,
               STEADY_STATE_REWARD, "", 0, threads);
-      ADD_FAILURE() << "the run went on without its plot file";
-    } catch (const RunEnd& end) {
-      EXPECT_EQ(end.stream, results);
-      EXPECT_EQ(end.status, 1);
-      EXPECT_EQ(end.text,
-                "plot_pdf: cannot open plot file\n"
-                "fatal_error: program is being terminated\n");
-    }
+    });
+    EXPECT_TRUE(outcome.ended) << "the run went on without its plot file";
+    EXPECT_EQ(outcome.stream, results);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.text, expected::kPlotFileEnd);
+    EXPECT_EQ(outcome.where, "");
     EXPECT_EQ(level.outstanding, 0);
     std::fclose(results);
     texts[threads] = readFile(resultsPath);

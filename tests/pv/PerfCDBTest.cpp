@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "pv/PvTestSupport.h"
-#include "base/RunEnd.h"
 #include "statespace/FlatStateLevel.h"
+#include "support/ExpectedTexts.h"
 #include "support/Files.h"
+#include "support/RunEndCapture.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using pvtest::lines;
-using pvtest::PVListStateLevel;
+using pvtest::MemoryStateLevel;
 using testsupport::readFile;
 
 const std::string kSeparator = std::string(78, '*');
@@ -49,7 +50,7 @@ class PerfCDBTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir;
-  PVListStateLevel level{3, threeStateVariables()};
+  MemoryStateLevel level{3, {}, threeStateVariables()};
   pvtest::NamesOnlySolver solver{&level, "sor", dir.slash()};
   std::string resultsPath = dir.file("results.txt");
   std::string csvPath = dir.file("results.csv");
@@ -179,17 +180,15 @@ TEST_F(PerfCDBTest, ComplementaryPlotKeepsTheCdfName) {
 TEST_F(PerfCDBTest, UnwritablePlotFileEndsTheRun) {
   delete[] solver.solver_path;
   solver.solver_path = strDup("/nonexistent-pv-test-dir/");
-  try {
+  const testsupport::RunEndOutcome outcome = testsupport::catchRunEnd([&] {
     perfcdb(&level, &solver, kThreeStateVector, results, nullptr, 0, -1, -1.0, -1.0, 0, false,
             STEADY_STATE_REWARD, "", 0);
-    FAIL() << "the run went on without its plot file";
-  } catch (const RunEnd& end) {
-    EXPECT_EQ(end.stream, results);
-    EXPECT_EQ(end.status, 1);
-    EXPECT_EQ(end.text,
-              "plot_pdf: cannot open plot file\n"
-              "fatal_error: program is being terminated\n");
-  }
+  });
+  ASSERT_TRUE(outcome.ended) << "the run went on without its plot file";
+  EXPECT_EQ(outcome.stream, results);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.text, expected::kPlotFileEnd);
+  EXPECT_EQ(outcome.where, "");
   std::fclose(results);
   std::fclose(csv);
   const std::string text = readFile(resultsPath);
@@ -234,8 +233,9 @@ TEST(PerfCDBSelectionTest, RewardTypeAndStartTimeChooseTheVariables) {
     testsupport::TempDir dir;
     const PVPair zero = {0, 0};
     const PVPair one = {1, 0};
-    PVListStateLevel level(2, {{"a", {zero, one}}, {"t", {zero, one}}, {"u", {one, zero}},
-                               {"w", {one, one}}});
+    MemoryStateLevel level(2, {},
+                           {{"a", {zero, one}}, {"t", {zero, one}}, {"u", {one, zero}},
+                            {"w", {one, one}}});
     level.types = {3, 7, 7};
     level.setTimePoints(1, 2, new double[2]{two, 5.0}, new double[2]{3.0, 6.0});
     level.setTimePoints(2, 1, new double[1]{twoPlus}, new double[1]{3.0});
@@ -281,7 +281,7 @@ TEST(PerfCDBNamesTest, PlotFileNamesBySolver) {
   };
   for (const Case& c : cases) {
     testsupport::TempDir dir;
-    PVListStateLevel level(2, {{"busy", {{0, 0}, {1, 0}}}});
+    MemoryStateLevel level(2, {}, {{"busy", {{0, 0}, {1, 0}}}});
     pvtest::NamesOnlySolver solver(&level, c.solverName, dir.slash());
     const std::string resultsPath = dir.file("results.txt");
     FILE* results = std::fopen(resultsPath.c_str(), "w");
@@ -302,7 +302,7 @@ TEST(PerfCDBNamesTest, PlotFileNamesBySolver) {
 }
 
 TEST(FindNonzeroRewardsTest, StatesInOrderOfDiscovery) {
-  PVListStateLevel level(4, {{"p", {{0, 0}, {0, 2}, {0, 0}, {1, 0}}},
+  MemoryStateLevel level(4, {}, {{"p", {{0, 0}, {0, 2}, {0, 0}, {1, 0}}},
                              {"q", {{3, 0}, {1, 0}, {0, 0}, {0, 0}}}});
   int count = -1;
   int* states = nullptr;
@@ -316,7 +316,7 @@ TEST(FindNonzeroRewardsTest, StatesInOrderOfDiscovery) {
   delete[] states;
   delete[] marked;
 
-  PVListStateLevel firstOnly(3, {{"p", {{0, 0}, {0, 0}, {-1, 0}}}});
+  MemoryStateLevel firstOnly(3, {}, {{"p", {{0, 0}, {0, 0}, {-1, 0}}}});
   FindNonzeroRewards(&firstOnly, count, states);
   ASSERT_EQ(count, 1);
   EXPECT_EQ(states[0], 2);

@@ -36,7 +36,7 @@ TEST(PlotFilesTest, XTickIntervalIsTheSmallestSeriesMemberNotBelowL) {
 class PlotFileTest : public ::testing::Test {
  protected:
   testsupport::TempDir dir;
-  pvtest::PVListStateLevel level{2, {}};
+  pvtest::MemoryStateLevel level{2, {}};
   pvtest::NamesOnlySolver solver{&level, "sor", dir.slash()};
 };
 

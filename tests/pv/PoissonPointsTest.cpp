@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "base/RunEnd.h"
+#include "support/ExpectedTexts.h"
+#include "support/RunEndCapture.h"
 
 namespace {
 
@@ -143,31 +144,27 @@ TEST(PoissonPointsTest, BadInputEndsTheRun) {
     double lambda;
     double epsilon;
     unsigned minRight;
-    const char* message;
+    const char* text;
   };
   const Case cases[] = {
-      {0, 1e-6, kNoMinRight, "\nfinder: poisson paramer less than or equal to 0\n"},
-      {-1, 1e-6, kNoMinRight, "\nfinder: poisson paramer less than or equal to 0\n"},
-      {NAN, 1e-6, kNoMinRight, "\nfinder: poisson paramer less than or equal to 0\n"},
-      {10, 1e-6, 600, "\npois_pts: possible underflow\n"},
-      {399, 1e-30, kNoMinRight, "\npois_pts: possible underflow\n"},
+      {0, 1e-6, kNoMinRight, expected::kPoissonParameterEnd},
+      {-1, 1e-6, kNoMinRight, expected::kPoissonParameterEnd},
+      {NAN, 1e-6, kNoMinRight, expected::kPoissonParameterEnd},
+      {10, 1e-6, 600, expected::kPoissonUnderflowEnd},
+      {399, 1e-30, kNoMinRight, expected::kPoissonUnderflowEnd},
       // Guards of this implementation: searches that would never end and
       // right points that 32 bits cannot hold.
-      {10, -1e-6, kNoMinRight, "\npois_pts: error bound less than 0 or not a number\n"},
-      {10, NAN, kNoMinRight, "\npois_pts: error bound less than 0 or not a number\n"},
-      {1e10, 1e-6, kNoMinRight, "\npois_pts: right truncation point too large\n"},
-      {1000, 1e-6, UINT_MAX - 1, "\npois_pts: right truncation point too large\n"},
+      {10, -1e-6, kNoMinRight, expected::kPoissonErrorBoundEnd},
+      {10, NAN, kNoMinRight, expected::kPoissonErrorBoundEnd},
+      {1e10, 1e-6, kNoMinRight, expected::kPoissonRightPointEnd},
+      {1000, 1e-6, UINT_MAX - 1, expected::kPoissonRightPointEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lambda << " " << c.epsilon << " " << c.minRight);
-    try {
-      poisson(false, c.lambda, c.epsilon, c.minRight);
-      ADD_FAILURE() << "no failure";
-    } catch (const RunEnd& end) {
-      EXPECT_EQ(end.stream, stderr);
-      EXPECT_EQ(end.status, 1);
-      EXPECT_EQ(end.text, std::string(c.message) + "\nfatal_error: program is being terminated\n");
-    }
+    const testsupport::RunEndOutcome outcome =
+        testsupport::catchRunEnd([&] { poisson(false, c.lambda, c.epsilon, c.minRight); });
+    testsupport::expectRunEnd(outcome, testsupport::To::Err, c.text);
+    EXPECT_EQ(outcome.where, "");
   }
 }
 
@@ -199,14 +196,12 @@ TEST(PoissonPointsDeathTest, WeightArrayThatCannotBeAllocated) {
           setrlimit(RLIMIT_AS, &lowered);
         }
 #endif
-        try {
-          poisson(false, 1000, 1e-6, 4000000000U);
-        } catch (const RunEnd& end) {
-          if (end.stream == stderr &&
-              end.text == "\npois_pts: out of memory\n\nfatal_error: program is being terminated\n") {
-            std::fputs("out of memory reported\n", stderr);
-            std::exit(end.status);
-          }
+        const testsupport::RunEndOutcome outcome =
+            testsupport::catchRunEnd([] { poisson(false, 1000, 1e-6, 4000000000U); });
+        if (outcome.ended && outcome.stream == stderr &&
+            outcome.text == expected::kPoissonOutOfMemoryEnd && outcome.where.empty()) {
+          std::fputs("out of memory reported\n", stderr);
+          std::exit(outcome.status);
         }
         std::exit(2);
       },

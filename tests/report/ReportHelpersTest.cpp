@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "base/RunEnd.h"
+#include "support/ExpectedTexts.h"
 #include "support/Files.h"
+#include "support/RunEndCapture.h"
 #include "support/TempDir.h"
 #include "support/TextCompare.h"
 
@@ -19,10 +20,9 @@ TEST(FatalErrorTest, EndsTheRunWithTheMessageForItsStream) {
     const char* message;
     const char* text;
   } cases[] = {
-      {"plot_pdf: cannot open plot file",
-       "plot_pdf: cannot open plot file\nfatal_error: program is being terminated\n"},
-      {"", "\nfatal_error: program is being terminated\n"},
-      {nullptr, "\nfatal_error: program is being terminated\n"},
+      {"plot_pdf: cannot open plot file", expected::kPlotFileEnd},
+      {"", expected::kFatalEnd},
+      {nullptr, expected::kFatalEnd},
   };
   testsupport::TempDir dir;
   const std::string path = dir.file("results.txt");
@@ -31,14 +31,15 @@ TEST(FatalErrorTest, EndsTheRunWithTheMessageForItsStream) {
     FILE* out = std::fopen(path.c_str(), "w");
     ASSERT_NE(out, nullptr);
     std::fputs("earlier results\n", out);
-    try {
-      fatal_error(out, c.message);
-      ADD_FAILURE() << "fatal_error returned";
-    } catch (const RunEnd& end) {
-      EXPECT_EQ(end.stream, out);
-      EXPECT_EQ(end.text, c.text);
-      EXPECT_EQ(end.status, 1);
-    }
+    const testsupport::RunEndOutcome outcome =
+        testsupport::catchRunEnd([&] { fatal_error(out, c.message); });
+    EXPECT_TRUE(outcome.ended) << "fatal_error returned";
+    EXPECT_EQ(outcome.stream, out);
+    EXPECT_EQ(outcome.text, c.text);
+    EXPECT_EQ(outcome.where, "");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(std::fclose(out), 0);
     EXPECT_EQ(testsupport::readFile(path), "earlier results\n");
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -52,11 +53,45 @@ TEST(LargeAllocations, LargeBlocksAreMarkedForHugePages) {
   EXPECT_TRUE(hasFlag(mappingFlags(reinterpret_cast<void*>(first)), "hg"))
       << mappingFlags(reinterpret_cast<void*>(first));
   ::operator delete(large);
+}
 
-  // A block smaller than a huge page is left to the allocator as it is.
-  void* small = ::operator new(4096);
-  std::memset(small, 1, 4096);
-  ::operator delete(small, 4096);
+// Writes a pattern over the whole block and reads it back.
+bool holdsWhatIsWritten(void* block, std::size_t bytes) {
+  auto* b = static_cast<unsigned char*>(block);
+  for (std::size_t i = 0; i < bytes; ++i) b[i] = static_cast<unsigned char>(i * 7 + 1);
+  for (std::size_t i = 0; i < bytes; ++i) {
+    if (b[i] != static_cast<unsigned char>(i * 7 + 1)) return false;
+  }
+  return true;
+}
+
+bool alignedForNew(const void* block) {
+  return reinterpret_cast<std::uintptr_t>(block) % __STDCPP_DEFAULT_NEW_ALIGNMENT__ == 0;
+}
+
+// A block smaller than a huge page is left to the allocator as it is: every
+// allocating form gives a block of its own, at the alignment of any type
+// without an alignment of its own, usable in full, and takes it back. Zero
+// bytes is a block too, distinct from any other.
+TEST(LargeAllocations, SmallBlocksAreOrdinaryMemory) {
+  for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{24},
+                                  std::size_t{4096}, kHugePage - 1}) {
+    SCOPED_TRACE(bytes);
+    void* plain = ::operator new(bytes);
+    void* array = ::operator new[](bytes);
+    void* nothrow = ::operator new(bytes, std::nothrow);
+    void* nothrow_array = ::operator new[](bytes, std::nothrow);
+    for (void* block : {plain, array, nothrow, nothrow_array}) {
+      ASSERT_NE(block, nullptr);
+      EXPECT_TRUE(alignedForNew(block)) << block;
+      EXPECT_TRUE(holdsWhatIsWritten(block, bytes));
+    }
+    EXPECT_EQ((std::set<void*>{plain, array, nothrow, nothrow_array}).size(), 4u);
+    ::operator delete(plain, bytes);
+    ::operator delete[](array);
+    ::operator delete(nothrow, std::nothrow);
+    ::operator delete[](nothrow_array, std::nothrow);
+  }
 }
 
 }  // namespace

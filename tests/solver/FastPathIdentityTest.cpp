@@ -1,39 +1,26 @@
 // The solvers' direct walk over the flat state level's lines, and Jacobi's
 // split over threads, against the generic path through the abstract
-// traversal of another kind of state level: on a tandem-queue chain and a
-// scattered random chain, with a weight other than 1, both methods must end
-// after the same number of sweeps with the same vector, bit for bit, for
+// traversal of another kind of state level: on the generator's tandem-queue
+// and scattered random chains, with a weight other than 1, both methods must
+// end after the same number of sweeps with the same vector, bit for bit, for
 // every thread count.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "SolverTestSupport.h"
+#include "bench/ChainFamilies.h"
 #include "solver/ISSSolver.h"
 #include "solver/JacobiSolver.h"
 #include "statespace/FlatStateLevel.h"
 
 namespace {
-
-// splitmix64, so that the chains are the same on every machine.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  double rate() { return 0.5 + static_cast<double>(next() % 10000) / 4000.0; }
-
- private:
-  std::uint64_t state;
-};
 
 struct GeneratedChain {
   const char* name;
@@ -41,37 +28,36 @@ struct GeneratedChain {
   std::vector<ChainEntry> entries;
 };
 
-// Two queues in series, `rows` x `cols` states: arrivals, moves from the
-// first queue to the second (lost when the second is full), services of
-// the second; every entry near the diagonal.
-GeneratedChain tandem(int rows, int cols) {
-  GeneratedChain chain{"Tandem", rows * cols, {}};
-  Random random(7);
-  for (int a = 0; a < rows; ++a) {
-    for (int b = 0; b < cols; ++b) {
-      const int s = a * cols + b;
-      if (a + 1 < rows) chain.entries.push_back({s, s + cols, random.rate()});
-      if (a > 0) chain.entries.push_back({s, b + 1 < cols ? s - cols + 1 : s - cols, random.rate()});
-      if (b > 0) chain.entries.push_back({s, s - 1, random.rate()});
+// The entries of a .arm file, 0-based, row by row in the file's order.
+GeneratedChain readArm(const char* name, const std::string& path) {
+  std::istringstream in(testsupport::readFile(path));
+  GeneratedChain chain{name, 0, {}};
+  int initial = 0;
+  in >> initial >> chain.n;
+  for (int r = 0; r < chain.n; ++r) {
+    int row = 0;
+    in >> row;
+    int column = 0;
+    while (in >> column && column != 0) {
+      std::string rate;
+      in >> rate;
+      chain.entries.push_back({row - 1, column - 1, std::strtod(rate.c_str(), nullptr)});
     }
   }
+  EXPECT_TRUE(in) << path;
   return chain;
 }
 
-// Each state goes to its successor (a cycle through all states) and to
-// four scattered states; every twentieth state also stores a diagonal
-// entry, which the solvers must skip.
-GeneratedChain scattered(int n) {
-  GeneratedChain chain{"Random", n, {}};
-  Random random(11);
-  for (int s = 0; s < n; ++s) {
-    chain.entries.push_back({s, (s + 1) % n, random.rate()});
-    for (int k = 0; k < 4; ++k) {
-      int to = static_cast<int>(random.next() % static_cast<std::uint64_t>(n - 1));
-      if (to >= s) ++to;
-      chain.entries.push_back({s, to, random.rate()});
-    }
-    if (s % 20 == 0) chain.entries.push_back({s, s, -3.0});
+// A chain of one of the generator's families (bench/ChainFamilies.h): the
+// tandem queue has every entry near the diagonal, the random chain scatters
+// them over the whole matrix. In the random one every twentieth state also
+// stores a diagonal entry, which the solvers must skip.
+GeneratedChain generated(ChainFamily family, int states) {
+  testsupport::TempDir dir;
+  writeGeneratedChain(family, states, dir.slash(), "e");
+  GeneratedChain chain = readArm(chainFamilyName(family), dir.file("e.arm"));
+  if (family == ChainFamily::Random) {
+    for (int s = 0; s < chain.n; s += 20) chain.entries.push_back({s, s, -3.0});
   }
   return chain;
 }
@@ -91,7 +77,7 @@ Outcome solve(const GeneratedChain& chain, bool flat, bool jacobi, int threads) 
     writeFlatStateSpace(dir, "e", chain.n, chain.entries);
     level = std::make_unique<FlatStateLevel>(dir.slash() + "e");
   } else {
-    level = std::make_unique<EntryListStateLevel>(chain.n, chain.entries);
+    level = std::make_unique<MemoryStateLevel>(chain.n, chain.entries);
   }
   Argv args{"tarvex-iss", "-P", "p", "-S", "s", "-E", "e", "-G", dir.slash(), "-s", dir.slash(),
             "-o", dir.file("out.txt"), "-w", "0.9", "-m", "4000"};
@@ -127,7 +113,8 @@ class FastPathIdentity : public testing::TestWithParam<bool> {};
 
 TEST_P(FastPathIdentity, FlatLinesGiveTheBitsOfTheGenericTraversal) {
   const bool jacobi = GetParam();
-  for (const GeneratedChain& chain : {tandem(30, 40), scattered(1500)}) {
+  for (const GeneratedChain& chain :
+       {generated(ChainFamily::Tandem, 1200), generated(ChainFamily::Random, 1500)}) {
     const Outcome generic = solve(chain, false, jacobi, 0);
     // The chains settle well within the limit, so the comparison covers a
     // whole converged run.

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "EntryListStateLevel.h"
+#include "support/MemoryStateLevel.h"
+
+using testsupport::ChainEntry;
 
 struct ReferenceSweep {
   std::vector<double> x;  // the iterate after the sweep, not normalised

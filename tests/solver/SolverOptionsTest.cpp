@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "SolverTestSupport.h"
-#include "base/RunEnd.h"
 #include "solver/ISSSolver.h"
 #include "solver/PortPow.h"
 #include "solver/RelaxationStep.h"
+#include "support/ExpectedTexts.h"
+#include "support/RunEndCapture.h"
 
 namespace {
+
+using testsupport::catchRunEnd;
+using testsupport::RunEndOutcome;
 
 std::unique_ptr<ISSSolver> scan(std::vector<std::string> options) {
   Argv args{"tarvex-iss"};
@@ -168,34 +172,18 @@ TEST(SolverOptionsTest, ValuesThatAreNotOneAcceptableNumberAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option) + " '" + c.value + "'");
-    try {
-      scan({c.option, c.value});
-      ADD_FAILURE() << "accepted";
-    } catch (const RunEnd& end) {
-      EXPECT_EQ(end.status, 1);
-      EXPECT_EQ(end.stream, stderr);
-      const std::string first_line = end.text.substr(0, end.text.find('\n'));
-      EXPECT_NE(first_line.find(std::string("option ") + c.option + " '" + c.value + "'"),
-                std::string::npos)
-          << first_line;
-      EXPECT_NE(end.text.find("Options:\n-P <project name>\n"), std::string::npos);
-    }
+    const RunEndOutcome outcome = catchRunEnd([&] { scan({c.option, c.value}); });
+    EXPECT_TRUE(outcome.ended) << "accepted";
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.stream, stderr);
+    EXPECT_EQ(outcome.where, "");
+    const std::string first_line = outcome.text.substr(0, outcome.text.find('\n'));
+    EXPECT_NE(first_line.find(std::string("option ") + c.option + " '" + c.value + "'"),
+              std::string::npos)
+        << first_line;
+    EXPECT_NE(outcome.text.find(expected::kUsageStart), std::string::npos);
   }
 }
-
-const std::string kUsage =
-    "Options:\n"
-    "-P <project name>\n"
-    "-S <study name>\n"
-    "-E <experiment name>\n"
-    "-G <SSG path>: must end with a slash\n"
-    "-s <solver path>: must end with a slash\n"
-    "[-d <debug filename>]\n"
-    "[-o <output filename>]\n"
-    "[-v <verbosity level>]\n"
-    "[-K <comment filename>]\n"
-    "[-O <state probability filename>]\n"
-    "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n";
 
 // What initialize does when it cannot start the run: the text for the
 // stream it belongs to and the exit status, before any file is created by
@@ -203,8 +191,7 @@ const std::string kUsage =
 TEST(SolverEndTest, InitializeEndsTheRunWithItsMessage) {
   testsupport::TempDir dir;
   std::filesystem::create_directory(dir.file("taken.csv"));  // the CSV name is a directory
-  EntryListStateLevel level(2, {{0, 1, 2.0}, {1, 0, 3.0}});
-  const std::string fatal = "\nfatal_error: program is being terminated\n";
+  MemoryStateLevel level(2, {{0, 1, 2.0}, {1, 0, 3.0}});
   struct Case {
     std::vector<std::string> options;
     bool with_level;
@@ -212,17 +199,17 @@ TEST(SolverEndTest, InitializeEndsTheRunWithItsMessage) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {{"-S", "s", "-E", "e", "-G", "g/", "-s", "s/"}, true, stderr, kUsage},
-      {{"-P", "p", "-S", "s", "-E", "e", "-G", "g/", "-s", "s/"}, false, stderr, kUsage},
+      {{"-S", "s", "-E", "e", "-G", "g/", "-s", "s/"}, true, stderr, expected::kUsage},
+      {{"-P", "p", "-S", "s", "-E", "e", "-G", "g/", "-s", "s/"}, false, stderr, expected::kUsage},
       {{"-P", "p", "-S", "s", "-E", "e", "-G", "g/", "-s", "s/", "-o", dir.file("no/r.txt")},
-       true, stdout, "can't open output file" + fatal},
+       true, stdout, expected::kOutputFileEnd},
       {{"-P", "p", "-S", "s", "-E", "e", "-G", "g/", "-s", "s/", "-o", dir.file("taken.txt")},
-       true, stdout, "can't open csv file" + fatal},
+       true, stdout, expected::kCsvFileEnd},
       {{"-P", "p", "-S", "s", "-E", "e", "-G", "g/", "-s", "s/", "-d", dir.file("no/d.txt")},
-       true, stdout, "can't open debug file" + fatal},
+       true, stdout, expected::kDebugFileEnd},
       {{"-P", "p", "-S", "s", "-E", "e", "-G", "g/", "-s", "s/", "-o", dir.file("r.txt"), "-O",
         dir.file("no/occ.txt")},
-       true, stdout, "can't open state occupancy file" + fatal},
+       true, stdout, expected::kOccupancyFileEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -230,14 +217,12 @@ TEST(SolverEndTest, InitializeEndsTheRunWithItsMessage) {
     for (const std::string& word : c.options) args.add(word);
     std::unique_ptr<BaseStateLevelSolver> solver(BaseStateLevelSolver::createStateLevelSolver(
         c.with_level ? &level : nullptr, args.argc(), args.argv()));
-    try {
-      solver->initialize();
-      ADD_FAILURE() << "the run went on";
-    } catch (const RunEnd& end) {
-      EXPECT_EQ(end.stream, c.stream);
-      EXPECT_EQ(end.text, c.text);
-      EXPECT_EQ(end.status, 1);
-    }
+    const RunEndOutcome outcome = catchRunEnd([&] { solver->initialize(); });
+    EXPECT_TRUE(outcome.ended) << "the run went on";
+    EXPECT_EQ(outcome.stream, c.stream);
+    EXPECT_EQ(outcome.text, c.text);
+    EXPECT_EQ(outcome.where, "");
+    EXPECT_EQ(outcome.status, 1);
   }
 }
 

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "EntryListStateLevel.h"
 #include "support/Files.h"
+#include "support/MemoryStateLevel.h"
 #include "support/TempDir.h"
+
+using testsupport::ChainEntry;
+using testsupport::MemoryStateLevel;
 
 // An argument vector whose words the option scanners may reorder.
 class Argv {

@@ -87,7 +87,7 @@ class SolverRun {
       writeFlatStateSpace(dir, "e", chain.n, chain.entries);
       level = std::make_unique<FlatStateLevel>(dir.slash() + "e");
     } else {
-      level = std::make_unique<EntryListStateLevel>(chain.n, chain.entries);
+      level = std::make_unique<MemoryStateLevel>(chain.n, chain.entries);
     }
     Argv args{"tarvex-iss", "-P", "p", "-S", "s", "-E", "e", "-G", dir.slash(), "-s", dir.slash(),
               "-o", dir.file("out.txt"), "-w", method.weight};

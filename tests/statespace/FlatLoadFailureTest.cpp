@@ -8,6 +8,7 @@
 
 #include "StateSpaceFixture.h"
 #include "statespace/FlatStateLevel.h"
+#include "support/ExpectedTexts.h"
 #include "support/RunEndCapture.h"
 
 namespace {
@@ -17,15 +18,11 @@ using testsupport::catchRunEnd;
 using testsupport::Release;
 using testsupport::To;
 
-constexpr const char* kArmCorrupt =
-    "Error reading state space file (.arm file) possibly due to corruption.\n";
-constexpr const char* kVarCorrupt =
-    "Error reading performance variable file (.var file) possibly due to corruption.\n";
-constexpr const char* kMissingRow = "There is a missing row in the matrix.\n";
-constexpr const char* kOneState = "Corrupt state space file or state space has only one state.\n";
-constexpr const char* kDeterministic =
-    "Cannot use this solver since deterministic activities exist\n"
-    "in the model. Only deterministic steady state solver can be used.\n";
+using expected::kArmCorrupt;
+using expected::kDeterministic;
+using expected::kMissingRow;
+using expected::kOneState;
+using expected::kVarCorrupt;
 
 struct BadFileCase {
   const char* what;

@@ -10,6 +10,7 @@
 
 #include "StateSpaceFixture.h"
 #include "statespace/FlatStateLevel.h"
+#include "support/ExpectedTexts.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ TEST(FlatFactory, NoStateSpaceNamed) {
   testing::internal::CaptureStdout();
   FactoryRun run({"prog", "-P", "p", "-S", "s"});
   EXPECT_EQ(run.create(), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: no FlatStateLevel file provided.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected::kNoStateSpaceName);
 }
 
 }  // namespace

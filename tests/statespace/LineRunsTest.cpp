@@ -10,6 +10,7 @@
 
 #include "StateSpaceFixture.h"
 #include "statespace/FlatLineTraversal.h"
+#include "support/ExpectedTexts.h"
 #include "support/RunEndCapture.h"
 
 namespace {
@@ -117,8 +118,7 @@ TEST_F(LineRuns, RefusedOnceTheBlockStorageHasReplacedTheLines) {
   delete[] rows.boundaries;
   delete[] cols.boundaries;
   const RunEndOutcome outcome = testsupport::catchRunEnd([&] { (void)level->lineRuns(); });
-  testsupport::expectRunEnd(outcome, To::Err,
-               "Line access is not available after the block storage has been built.\n");
+  testsupport::expectRunEnd(outcome, To::Err, expected::kLineAccessAfterBlocks);
 }
 
 }  // namespace

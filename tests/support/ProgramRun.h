@@ -1,17 +1,13 @@
-// Runs the built program as a subprocess and collects its exit status,
-// standard output and standard error.
+// Runs tarvex-iss as a subprocess and collects its exit status, standard
+// output and standard error.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace testsupport {
+#include "support/ProcessRunner.h"
 
-struct ProgramResult {
-  int status = -1;  // exit status, or -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
+namespace testsupport {
 
 // Runs the program with `args` (without the program name) in `cwd`. Extra
 // environment settings are given as "NAME=value".

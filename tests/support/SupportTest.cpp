@@ -2,12 +2,14 @@
 // every golden case pass whatever the program writes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "support/FailingStateLevel.h"
 #include "support/Files.h"
+#include "support/ProcessRunner.h"
 #include "support/TempDir.h"
 #include "support/TextCompare.h"
 
@@ -99,6 +101,62 @@ TEST(FilesTest, MissingFileIsAnErrorNotEmptyText) {
   EXPECT_THROW(testsupport::readFile(dir.file("absent")), std::runtime_error);
   testsupport::writeFile(dir.file("plain"), "");
   EXPECT_THROW(testsupport::writeFile(dir.file("plain/below"), "x"), std::exception);
+}
+
+// The runner behind every run of a program: what it is given must reach the
+// program exactly, and what the program does must come back apart.
+TEST(ProcessRunnerTest, GivesTheProgramItsWordsDirectoryEnvironmentAndInput) {
+  testsupport::TempDir dir;
+  setenv("TARVEX_RUNNER_TEST", "inherited", 1);
+  setenv("TARVEX_RUNNER_KEPT", "kept", 1);
+  testsupport::Process process;
+  process.argv = {"/bin/sh", "-c",
+                  "printf '%s|' \"$0\" \"$1\"; pwd; "
+                  "echo \"$TARVEX_RUNNER_TEST $TARVEX_RUNNER_KEPT\"; cat; echo to-err >&2; exit 3",
+                  "two words", ""};
+  process.cwd = dir.path();
+  process.env = {"TARVEX_RUNNER_TEST=set"};
+  process.input = "line one\nline two\n";
+  const testsupport::ProgramResult r = testsupport::runProcess(process);
+  unsetenv("TARVEX_RUNNER_TEST");
+  unsetenv("TARVEX_RUNNER_KEPT");
+  EXPECT_EQ(r.status, 3);
+  const std::string cwd = std::filesystem::canonical(dir.path()).string();
+  EXPECT_EQ(r.out, "two words||" + cwd + "\nset kept\nline one\nline two\n");
+  EXPECT_EQ(r.err, "to-err\n");
+}
+
+TEST(ProcessRunnerTest, NoInputIsAnEmptyStreamAndAFailedStartIsStatus127) {
+  testsupport::Process process;
+  process.argv = {"/bin/sh", "-c", "cat; echo end"};
+  EXPECT_EQ(testsupport::runProcess(process).out, "end\n");
+  process.argv = {"/nonexistent/program"};
+  EXPECT_EQ(testsupport::runProcess(process).status, 127);
+  process.argv = {"/bin/sh", "-c", "kill -9 $$"};
+  EXPECT_EQ(testsupport::runProcess(process).status, -1);
+}
+
+TEST(ProcessRunnerTest, OutputFileIsAppendedToAndKept) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("log"), "earlier\n");
+  testsupport::Process process;
+  process.argv = {"/bin/sh", "-c", "echo later"};
+  process.out_file = dir.file("log");
+  EXPECT_EQ(testsupport::runProcess(process).out, "earlier\nlater\n");
+  EXPECT_EQ(testsupport::readFile(dir.file("log")), "earlier\nlater\n");
+}
+
+TEST(ProcessRunnerTest, StandardErrorOnATerminalStandardOutputNot) {
+  testsupport::Process process;
+  process.argv = {"/bin/sh", "-c",
+                  "if [ -t 2 ]; then echo err-tty >&2; fi; if [ -t 1 ]; then echo out-tty; fi; "
+                  "echo out"};
+  process.err_on_terminal = true;
+  const testsupport::ProgramResult r = testsupport::runProcess(process);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "out\n");
+  // The terminal turns each newline into a carriage return and a newline.
+  EXPECT_EQ(r.err, "err-tty\r\n");
 }
 
 }  // namespace

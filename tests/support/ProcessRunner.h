@@ -1,0 +1,40 @@
+// Runs a program as a child process and collects its exit status, standard
+// output and standard error: the one fork, exec and wait behind every runner
+// of the tests (the solver, the solver on a terminal, the solver under
+// mpirun).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProgramResult {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+struct Process {
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  std::string cwd;                // empty: the test's own directory
+  // "NAME=value" settings over the test's own environment.
+  std::vector<std::string> env;
+  // What the program reads on standard input; none: /dev/null, so that
+  // runs started at once never share the test's own input (a terminal would
+  // stop a background job that reads it).
+  std::optional<std::string> input;
+  // Set: standard output is appended to this file, which stays, and `out`
+  // holds the whole file after the run (what it held before included).
+  std::string out_file;
+  // Standard error on a pseudo-terminal: `err` then holds every byte the
+  // terminal received, control sequences included.
+  bool err_on_terminal = false;
+};
+
+// Throws std::runtime_error when the process cannot be started or waited
+// for; a program that cannot be executed exits with status 127.
+ProgramResult runProcess(const Process& process);
+
+}  // namespace testsupport
