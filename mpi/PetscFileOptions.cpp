@@ -26,10 +26,13 @@ std::string viewerFile(const std::string& value) {
   return value.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
 }
 
-}  // namespace
+struct OptionFile {
+  std::string option;  // without its dash
+  std::string file;
+};
 
-std::vector<NamedPath> petscOptionFiles() {
-  std::vector<NamedPath> files;
+std::vector<OptionFile> optionFiles() {
+  std::vector<OptionFile> files;
   char* all = nullptr;
   if (PetscOptionsGetAll(nullptr, &all) != 0 || all == nullptr) return files;
   // "-name value -name -name value ...": a value is the word after an
@@ -48,8 +51,24 @@ std::vector<NamedPath> petscOptionFiles() {
     std::string file;
     if (isViewerOption(option)) file = viewerFile(word);
     if (option == "history") file = word;
-    if (!file.empty()) files.push_back({"file of PETSc option -" + option, file});
+    if (!file.empty()) files.push_back({option, file});
     option.clear();
   }
   return files;
+}
+
+}  // namespace
+
+std::vector<NamedPath> petscOptionFiles() {
+  std::vector<NamedPath> files;
+  for (const OptionFile& named : optionFiles()) {
+    files.push_back({"file of PETSc option -" + named.option, named.file});
+  }
+  return files;
+}
+
+void forgetPetscOptionFiles() {
+  for (const OptionFile& named : optionFiles()) {
+    PetscOptionsClearValue(nullptr, ("-" + named.option).c_str());
+  }
 }

@@ -16,3 +16,7 @@
 // Collective-free: reads this process's options database. Each file is
 // named for the option that writes it ("file of PETSc option -log_view").
 std::vector<NamedPath> petscOptionFiles();
+
+// Removes those options from the database, so that PETSc writes none of
+// their files: a refused run leaves every file as it was.
+void forgetPetscOptionFiles();
