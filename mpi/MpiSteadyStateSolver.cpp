@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "mpi/PetscFileOptions.h"
 #include "mpi/RunStop.h"
 #include "report/Banner.h"
 #include "report/ReportHelpers.h"
@@ -127,7 +128,7 @@ void MpiSteadyStateSolver::initialize() {
   // only at the normal end.
   runOnRankZero(PETSC_COMM_WORLD, [this] {
     const bool csv_wanted = csvWanted();
-    refuseClashingOutputs(csv_wanted);
+    refuseClashingOutputs(csv_wanted, petscOptionFiles());
     openOutputs(csv_wanted);
     initializeDatabaseData();
     displayBanners();

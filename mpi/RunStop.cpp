@@ -6,6 +6,7 @@
 
 #include <petscsys.h>
 
+#include "mpi/PetscFileOptions.h"
 #include "report/StagedOutput.h"
 
 int firstFailure(MPI_Comm comm, int local_failure) {
@@ -31,6 +32,8 @@ void endRun(int status, const std::function<void()>& report) {
   // Every stream still open; the report may have closed standard output.
   std::fflush(nullptr);
   MPI_Barrier(PETSC_COMM_WORLD);
+  // A refused run writes nothing, and PETSc writes its logs as it shuts down.
+  if (status != 0) forgetPetscOptionFiles();
   PetscFinalize();
   std::exit(status);
 }

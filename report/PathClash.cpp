@@ -14,7 +14,13 @@ struct FileIdentity {
   bool regular = false;
   dev_t device = 0;
   ino_t inode = 0;
-  std::string resolved;  // for a file that does not exist yet
+  // A file that does not exist yet: the directory it will be made in, by
+  // device and inode, and its name there. Two spellings of one directory (a
+  // bind mount, a link to it, "a/../a") then still compare equal, which the
+  // text of a resolved path would not.
+  bool directory_known = false;
+  std::string name;
+  std::string resolved;  // when even the directory does not exist
 };
 
 FileIdentity identify(const std::string& path) {
@@ -31,6 +37,16 @@ FileIdentity identify(const std::string& path) {
   // staged outputs and a plain open both follow it); compare that place.
   std::string followed = followOutputLinks(path);
   if (followed.empty()) followed = path;
+  const std::filesystem::path place(followed);
+  const std::filesystem::path directory =
+      place.has_parent_path() ? place.parent_path() : std::filesystem::path(".");
+  if (stat(directory.c_str(), &info) == 0) {
+    id.directory_known = true;
+    id.device = info.st_dev;
+    id.inode = info.st_ino;
+    id.name = place.filename().string();
+    return id;
+  }
   std::error_code error;
   std::filesystem::path resolved = std::filesystem::weakly_canonical(followed, error);
   if (error) resolved = std::filesystem::absolute(followed, error).lexically_normal();
@@ -39,8 +55,11 @@ FileIdentity identify(const std::string& path) {
 }
 
 bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-  if (a.exists != b.exists) return false;
+  if (a.exists != b.exists || a.directory_known != b.directory_known) return false;
   if (a.exists) return a.device == b.device && a.inode == b.inode;
+  if (a.directory_known) {
+    return a.device == b.device && a.inode == b.inode && a.name == b.name;
+  }
   return a.resolved == b.resolved;
 }
 

@@ -13,8 +13,9 @@ struct NamedPath {
 
 // Throws a RunEnd (standard error, exit status 1) naming both files when an
 // output is the same file as an input or as another output. Existing files
-// are compared by device and inode, new ones by their resolved path. Outputs
-// that exist and are not regular files (/dev/null, a terminal) may be shared
-// by several outputs.
+// are compared by device and inode, new ones by the device and inode of
+// their directory and their name there (so a bind mount or a link to a
+// directory is caught too). Outputs that exist and are not regular files
+// (/dev/null, a terminal) may be shared by several outputs.
 void refuseClashingPaths(const std::vector<NamedPath>& inputs,
                          const std::vector<NamedPath>& outputs);

@@ -140,6 +140,50 @@ void refuseMissingOptions(int argc, char** argv, const ProgramSyntax& syntax) {
                1);
 }
 
+// A word as the user would type it back: control characters escaped.
+std::string visible(const char* text) {
+  std::string shown;
+  for (const char* at = text; *at != '\0'; ++at) {
+    const unsigned char c = static_cast<unsigned char>(*at);
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+// The project, study and experiment names are copied into every plot file,
+// whose lines they would break, and into file names.
+void refuseControlCharactersInNames(int argc, char** argv, const ProgramSyntax& syntax) {
+  std::string refused;  // the first such option, as the message shows it
+  auto check = [&](const char* options) {
+    scanOptions(argc, argv, options, [&](int letter, const char* value) {
+      if (!refused.empty() || (letter != 'P' && letter != 'S' && letter != 'E')) return true;
+      for (const char* at = value; *at != '\0'; ++at) {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (c < 0x20 || c == 0x7f) {
+          refused = std::string("-") + static_cast<char>(letter) + " '" + visible(value) + "'";
+          break;
+        }
+      }
+      return true;
+    });
+  };
+  check(kStateLevelOptions);
+  check(kBaseOptions);
+  if (refused.empty()) return;
+  throw RunEnd(stderr,
+               usageWithReason(syntax, refused + ": the name contains a control character"), 1);
+}
+
 bool isDirectory(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::is_directory(path, ignored);
@@ -189,6 +233,7 @@ CommandLineCheck::CommandLineCheck(int argc, char** argv, FILE* messages,
                  syntax.name.c_str(), options.weight);
   }
   refuseMissingOptions(argc, argv, syntax);
+  refuseControlCharactersInNames(argc, argv, syntax);
   completeDirectories(argc, argv, messages, syntax.name);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pv/PerfCDB.h"
+#include "report/OutputLock.h"
 #include "report/PathClash.h"
 #include "report/ReportHelpers.h"
 #include "report/StagedOutput.h"
@@ -56,7 +57,7 @@ char* csvNameFor(const char* output_name) {
 }
 
 FILE* openForWriting(const char* name, const char* failure_message) {
-  FILE* f = fopen(name, "w");
+  FILE* f = openLockedOutput(name);
   if (f == nullptr) fatal_error(stdout, failure_message);
   return f;
 }
@@ -165,7 +166,8 @@ bool BaseStateLevelSolver::csvWanted() const {
   return csv_wanted;
 }
 
-void BaseStateLevelSolver::refuseClashingOutputs(bool csv_wanted) const {
+void BaseStateLevelSolver::refuseClashingOutputs(
+    bool csv_wanted, const std::vector<NamedPath>& other_outputs) const {
   // No output may replace an input or another output: all are compared
   // before the first one is opened.
   const std::string base = orEmptyString(ssg_path) + orEmptyString(experiment_name);
@@ -185,7 +187,14 @@ void BaseStateLevelSolver::refuseClashingOutputs(bool csv_wanted) const {
        plotFilePaths(*state_level, *this, STEADY_STATE_REWARD, -1.0, -1.0)) {
     outputs.push_back({"plot file", plot});
   }
+  outputs.insert(outputs.end(), other_outputs.begin(), other_outputs.end());
   refuseClashingPaths(inputs, outputs);
+  // Held to the end of the run: a second run with the same outputs is
+  // refused instead of interleaving its results with this one's.
+  std::vector<std::string> written_in_place;
+  if (output_enabled) written_in_place.push_back(output_filename);
+  if (debug_enabled) written_in_place.push_back(debug_filename);
+  lockRunOutputs(outputs, written_in_place);
 }
 
 void BaseStateLevelSolver::openOutputs(bool csv_wanted) {

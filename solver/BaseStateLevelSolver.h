@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "report/PathClash.h"
 #include "report/SolverDBInfo.h"
 #include "solver/IterationOutcome.h"
 
@@ -33,9 +35,12 @@ class BaseStateLevelSolver {
   // results "file" that is a device or a pipe (a note on standard error
   // says so).
   bool csvWanted() const;
-  // Throws RunEnd when an output would replace an input or another output;
-  // comment_filename must already carry the solver directory.
-  void refuseClashingOutputs(bool csv_wanted) const;
+  // Throws RunEnd when an output would replace an input or another output,
+  // or when another run holds one of the outputs (locked from here to the
+  // end of the run); comment_filename must already carry the solver
+  // directory. `other_outputs` are files that a library writes for the run.
+  void refuseClashingOutputs(bool csv_wanted,
+                             const std::vector<NamedPath>& other_outputs = {}) const;
   // Opens debug and results files, stages CSV and export, and holds the
   // staged commits until closeOutputs. A file that cannot be opened ends
   // the run through fatal_error.

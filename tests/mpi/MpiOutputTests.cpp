@@ -141,6 +141,18 @@ TEST(MpiCommandLine, RefusedCommandLinesEndBeforeAnythingIsWritten) {
       {"results file is a plot file", {"-o", "sol/three.sor.busy.cdf.splot"},
        "ERROR: the plot file sol/three.sor.busy.cdf.splot is the same file as the results file "
        "sol/three.sor.busy.cdf.splot; nothing was written.\n"},
+      // PETSc writes its log when it finalises, over the finished outputs.
+      {"PETSc log over the CSV", {"-o", "sol/r.txt", "--", "-log_view", ":sol/r.csv"},
+       "ERROR: the file of PETSc option -log_view sol/r.csv is the same file as the "
+       "comma-separated results file sol/r.csv; nothing was written.\n"},
+      {"PETSc monitor into the .arm file", {"--", "-ksp_monitor", "ascii:ssg/three.arm"},
+       "ERROR: the file of PETSc option -ksp_monitor ssg/three.arm is the same file as the "
+       "state space file ssg/three.arm; nothing was written.\n"},
+      // Copied into every plot file, whose lines it would break.
+      {"newline in the project name",
+       {"-P", "p\nTime: 99", "-S", "Study", "-E", "three", "-G", "ssg/", "-s", "sol/"},
+       "tarvex-iss-mpi: -P 'p\\nTime: 99': the name contains a control character\n",
+       true},
   };
   std::vector<std::unique_ptr<TempDir>> dirs;
   std::vector<std::vector<std::string>> args;
