@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/Files.h"
+#include "support/MountNamespace.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
@@ -137,6 +138,44 @@ TEST_F(SharedOutputsTest, AResultsFileRefusedForItsLockIsNotCreatedAndADeadRunBl
   r = run({"-o", "r.txt", "-d", "debug.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(readFile(at("r.txt")).find("Finished: "), std::string::npos);
+}
+
+// One directory under two names: the outputs that do not exist yet are one
+// file, whatever their paths say.
+TEST_F(SharedOutputsTest, OutputsInABindMountedDirectoryAreOneFile) {
+  fs::create_directory(at("A"));
+  fs::create_directory(at("B"));
+  const std::string unavailable = testsupport::bindMountUnavailable(work.path());
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "A/r.txt", "-O", "B/r.txt"},
+       "ERROR: the state occupancy file B/r.txt is the same file as the results file A/r.txt; "
+       "nothing was written.\n"},
+      {{"-o", "A/r.txt", "-x", "B/r.csv"},
+       "ERROR: the export file B/r.csv is the same file as the comma-separated results file "
+       "A/r.csv; nothing was written.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    testsupport::Process process;
+    process.cwd = work.path();
+    process.argv = testsupport::withBindMount(at("A"), at("B"));
+    for (const char* w : {TARVEX_ISS_PATH, "-P", "Proj", "-S", "Study", "-E", "three", "-G", "ssg/",
+                          "-s", "sol/"}) {
+      process.argv.push_back(w);
+    }
+    process.argv.insert(process.argv.end(), c.options.begin(), c.options.end());
+    const auto before = snapshot(work.path());
+    const ProgramResult r = testsupport::runProcess(process);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(snapshot(work.path()), before);
+  }
 }
 
 TEST_F(SharedOutputsTest, ControlCharactersInNamesAreRefusedBeforeAnythingIsWritten) {

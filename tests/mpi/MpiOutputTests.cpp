@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MpiTestSupport.h"
+#include "support/MountNamespace.h"
 #include "support/ExpectedTexts.h"
 #include "support/Files.h"
 #include "support/ProgramRun.h"
@@ -172,6 +173,29 @@ TEST(MpiCommandLine, RefusedCommandLinesEndBeforeAnythingIsWritten) {
     EXPECT_EQ(r.err.find(cases[i].first_line, 1), std::string::npos) << "repeated: " << r.err;
     EXPECT_EQ(snapshot(dirs[i]->path()), before[i]);
   }
+}
+
+// One directory under two names (a bind mount): outputs that do not exist
+// yet are one file there, as tarvex-iss sees them.
+TEST(MpiCommandLine, OutputsInABindMountedDirectoryAreOneFile) {
+  auto dir = makeRunDirectory();
+  std::filesystem::create_directory(dir->file("A"));
+  std::filesystem::create_directory(dir->file("B"));
+  const std::string unavailable = testsupport::bindMountUnavailable(dir->path());
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  const auto before = snapshot(dir->path());
+  const ProgramResult r =
+      runMpi(dir->path(), 2,
+             baseOptions() + std::vector<std::string>{"-o", "A/r.txt", "-O", "B/r.txt"},
+             testsupport::withBindMount(dir->file("A"), dir->file("B")));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("ERROR: the state occupancy file B/r.txt is the same file as the results "
+                        "file A/r.txt; nothing was written.\n",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_EQ(snapshot(dir->path()), before);
 }
 
 // An unknown letter is warned about once and ignored, as tarvex-iss does;

@@ -120,14 +120,20 @@ std::vector<double> denseSteadyState(const TestChain& chain) {
   return x;
 }
 
-ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::string>& args) {
+ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::string>& args,
+                     const std::vector<std::string>& wrapper) {
   testsupport::Process process;
   // The limit only turns a hang into a failure; it is far above any real run
   // so that a loaded machine (parallel builds, several test runs at once,
   // sanitized ranks) never ends a slow but sound run. SIGKILL follows if
   // mpirun does not end on SIGTERM.
-  process.argv = {"/usr/bin/timeout", "-k", "10", std::to_string(kMpiRunLimit),
-                  TARVEX_MPIEXEC, "-n", std::to_string(ranks), TARVEX_ISS_MPI_PATH};
+  process.argv = wrapper;
+  for (const std::string& word :
+       {std::string("/usr/bin/timeout"), std::string("-k"), std::string("10"),
+        std::to_string(kMpiRunLimit), std::string(TARVEX_MPIEXEC), std::string("-n"),
+        std::to_string(ranks), std::string(TARVEX_ISS_MPI_PATH)}) {
+    process.argv.push_back(word);
+  }
   process.argv.insert(process.argv.end(), args.begin(), args.end());
   process.cwd = cwd;
   // MPI keeps memory to the end on purpose; a sanitized build must not take
