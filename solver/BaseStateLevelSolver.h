@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pv/RunNames.h"
 #include "report/SolverDBInfo.h"
 #include "solver/IterationOutcome.h"
 
@@ -40,6 +41,10 @@ class BaseStateLevelSolver {
   // staged commits until closeOutputs. A file that cannot be opened ends
   // the run through fatal_error.
   void openOutputs(bool csv_wanted);
+
+  // The names the evaluation prints and builds file names from; a name
+  // not given is empty.
+  RunNames runNames() const;
 
   void ShowCommonCmdLineOptions(const char* name);
   // The full usage text: the common lines, then the method's own line.

@@ -14,6 +14,7 @@
 
 #include "pv/PerfCDB.h"
 #include "pv/PvTestSupport.h"
+#include "solver/EvaluationHandOver.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 #include "base/RunEnd.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pv/PvTestSupport.h"
+#include "solver/EvaluationHandOver.h"
 #include "base/RunEnd.h"
 #include "statespace/FlatStateLevel.h"
 #include "support/Files.h"
