@@ -1,8 +1,6 @@
 #include "mpi/DistributedRewards.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
 
 #include "mpi/PVNameLevel.h"
 #include "mpi/RunStop.h"
