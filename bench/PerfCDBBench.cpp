@@ -15,8 +15,8 @@
 #include "bench/ChainFamilies.h"
 #include "bench/GeneratedChain.h"
 #include "pv/DSort.h"
-#include "pv/PerfCDB.h"
 #include "solver/BaseStateLevelSolver.h"
+#include "solver/EvaluationHandOver.h"
 #include "solver/SORSolver.h"
 #include "statespace/FlatStateLevel.h"
 

@@ -1,18 +1,12 @@
 #include "mpi/DistributedRewards.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string>
 
 #include "mpi/PVNameLevel.h"
 #include "mpi/RunStop.h"
-#include "pv/CsvBlocks.h"
 #include "pv/DSort.h"
-#include "pv/DistributionPoints.h"
-#include "pv/PlotFiles.h"
-#include "report/ReportHelpers.h"
+#include "pv/VariableReport.h"
 #include "report/SolverDBInfo.h"
-#include "solver/BaseStateLevelSolver.h"
 
 namespace {
 
@@ -20,9 +14,6 @@ namespace {
 constexpr int kPiecePoints = 1 << 16;
 constexpr int kTag = 43;
 
-constexpr const char* kCumulativeTitle = "Probability Distribution Function (CDF)";
-constexpr const char* kComplementaryTitle = "Probability Distribution Function (PDF)";
-constexpr const char* kProbabilityTitle = "Probability Density Function (pdf)";
 // The steady-state measure has no time.
 constexpr double kNoTime = -1.0;
 
@@ -72,18 +63,6 @@ struct Source {
     return at < piece.size();
   }
 };
-
-// Collective. Rank 0 writes one plot file under a temporary name, renamed
-// at the run's normal end; when it cannot be created or written, every rank
-// ends the run and rank 0 reports it as the plot writer does.
-void writePlot(const std::string& path, const char* title, const RewardOutput& out,
-               const char* pv_name, double mean, double variance, int count, const double* xs,
-               const double* ys) {
-  runOnRankZero(comm(), [&] {
-    writeSplotFile(path.c_str(), title, out.solver, pv_name, kNoTime, mean, variance, count, xs,
-                   ys, out.results);
-  });
-}
 
 }  // namespace
 
@@ -140,7 +119,8 @@ void evaluateRewards(const VarShare& rewards, Vec x, const std::vector<int>& sel
   VecGetLocalSize(x, &m);
   const PetscScalar* p;
   VecGetArrayRead(x, &p);
-  if (rank == 0) initPV(db_entity, out.exp_index, out.names, out.solver->experiment_name, 0, 0);
+  if (rank == 0) initPV(db_entity, out.exp_index, out.names, out.run.experiment.c_str(), 0, 0);
+  const VariableReport report(out.run, out.results, out.csv, kNoTime, kNoTime, out.exp_index);
 
   std::vector<double> partial_sums(2 * static_cast<std::size_t>(size));
   for (const int pv : selected) {
@@ -153,61 +133,33 @@ void evaluateRewards(const VarShare& rewards, Vec x, const std::vector<int>& sel
     }
     // Partial sums are added on rank 0 in rank order, the same way every run.
     MPI_Gather(moments, 2, MPI_DOUBLE, partial_sums.data(), 2, MPI_DOUBLE, 0, comm());
-    double mean = 0;
-    double variance = 0;
-    std::string pdf_name;
-    std::string cdf_name;
+    VariableResult result;
     const char* pv_name = "";
     if (rank == 0) {
       double second_moment = 0;
       for (int r = 0; r < size; ++r) {
-        mean += partial_sums[2 * static_cast<std::size_t>(r)];
+        result.mean += partial_sums[2 * static_cast<std::size_t>(r)];
         second_moment += partial_sums[2 * static_cast<std::size_t>(r) + 1];
       }
-      variance = second_moment - mean * mean;
+      result.variance = second_moment - result.mean * result.mean;
       pv_name = out.names->getPVName(pv);
-      std::fputs("***************************************", out.results);
-      std::fputs("***************************************\n", out.results);
-      std::fprintf(out.results, "Performance variable :  %s\n", pv_name);
-      std::fprintf(out.results, "Mean                 :  %e\n", mean);
-      std::fprintf(out.results, "Variance             :  %e\n", variance);
-      const std::string stem = std::string(orEmpty(out.solver->experiment_name)) + "." +
-                               orEmpty(out.solver->solver_name) + "." + pv_name + ".";
-      pdf_name = stem + "pdf.splot";
-      cdf_name = stem + "cdf.splot";
-      std::fprintf(out.results, "Plot files    (pdf)  :  %s\n", pdf_name.c_str());
-      std::fprintf(out.results, "              (cdf)  :  %s\n", cdf_name.c_str());
+      report.head(pv_name);
+      report.numbers(pv_name, result.mean, result.variance);
     }
 
     const std::vector<double> merged = mergeDistributionOnRankZero(localDistribution(v, p, m));
     if (rank == 0) {
       const int k = static_cast<int>(merged.size() / 2);
-      std::vector<double> values(static_cast<std::size_t>(k));
-      std::vector<double> probabilities(static_cast<std::size_t>(k));
-      for (int i = 0; i < k; ++i) {
-        values[static_cast<std::size_t>(i)] = merged[2 * static_cast<std::size_t>(i)];
-        probabilities[static_cast<std::size_t>(i)] = merged[2 * static_cast<std::size_t>(i) + 1];
+      std::vector<SortPair> distinct(static_cast<std::size_t>(k));
+      for (std::size_t i = 0; i < distinct.size(); ++i) {
+        distinct[i] = {merged[2 * i], merged[2 * i + 1]};
       }
-      std::vector<double> xs(static_cast<std::size_t>(k));
-      std::vector<double> ys(static_cast<std::size_t>(k));
-      const std::string directory = orEmpty(out.solver->solver_path);
-      int count = out.complementary
-                      ? complementaryPoints(k, probabilities.data(), values.data(), xs.data(),
-                                            ys.data())
-                      : cumulativePoints(k, probabilities.data(), values.data(), xs.data(),
-                                         ys.data());
-      writePlot(directory + cdf_name, out.complementary ? kComplementaryTitle : kCumulativeTitle,
-                out, pv_name, mean, variance, count, xs.data(), ys.data());
-      count = probabilityPoints(k, probabilities.data(), values.data(), xs.data(), ys.data());
-      writePlot(directory + pdf_name, kProbabilityTitle, out, pv_name, mean, variance, count,
-                xs.data(), ys.data());
-      writeCSVFile(out.csv, out.solver, out.exp_index, pv, pv_name, kNoTime, kNoTime, mean,
-                   variance, count, xs.data(), ys.data());
-    } else {
-      // Rank 0's two plot files, each either written or the end of the run.
-      runOnRankZero(comm(), {});
-      runOnRankZero(comm(), {});
+      distributionPoints(k, distinct.data(), out.complementary, result);
     }
+    // Rank 0 writes the plot files under temporary names, renamed at the
+    // run's normal end; when one cannot be created or written, every rank
+    // ends the run and rank 0 reports it as the plot writer does.
+    runOnRankZero(comm(), [&] { report.files(pv, pv_name, out.complementary, result); });
   }
   VecRestoreArrayRead(x, &p);
 }

@@ -12,14 +12,14 @@
 #include <petscvec.h>
 
 #include "mpi/VarShare.h"
+#include "pv/RunNames.h"
 
-class BaseStateLevelSolver;
 class PVNameLevel;
 
 struct RewardOutput {
-  // Rank 0 only (null elsewhere).
+  // Rank 0 only (null or empty elsewhere).
   PVNameLevel* names = nullptr;
-  BaseStateLevelSolver* solver = nullptr;
+  RunNames run;
   FILE* results = nullptr;
   FILE* csv = nullptr;
   bool complementary = false;

@@ -6,6 +6,8 @@
 #include <petscksp.h>
 
 #include "mpi/ClosedClassCheck.h"
+#include "solver/ConvergenceDecision.h"
+#include "solver/SolveReport.h"
 
 namespace {
 
@@ -88,17 +90,14 @@ MethodResult iterate(Vec x, const IterationSettings& settings, Sweep sweep) {
     ++result.iterations;
     if (settings.progress != nullptr && settings.verbosity > 0 &&
         result.iterations % settings.verbosity == 0) {
-      std::fprintf(settings.progress, "Iteration number %d completed.\nMaximum Difference = %e\n",
-                   result.iterations, result.max_diff);
-      std::fflush(settings.progress);
+      writeProgressLines(settings.progress, result.iterations, result.max_diff);
     }
     // A growing change only marks the norm; the report decides what it means.
     if (result.max_diff > previous_difference) result.divergence_norm = vnorm(x);
-    if (non_finite) {
-      result.non_finite = true;
-      break;
-    }
-    if (!(result.max_diff > settings.accuracy && result.iterations < settings.maxiter)) break;
+    result.non_finite = non_finite;
+    const SweepRecord record{result.iterations, result.max_diff, result.divergence_norm,
+                             non_finite};
+    if (!continueSweeping(record, settings.accuracy, settings.maxiter)) break;
     previous_difference = result.max_diff;
   }
   if (normalise(x)) result.non_finite = true;

@@ -5,13 +5,12 @@
 
 #include "mpi/PetscFileOptions.h"
 #include "mpi/RunStop.h"
-#include "report/Banner.h"
 #include "report/ReportHelpers.h"
-#include "report/SolverDBInfo.h"
 #include "report/StagedOutput.h"
 #include "base/OptionScan.h"
 #include "solver/ConvergenceDecision.h"
 #include "solver/IterationOptions.h"
+#include "solver/SolveReport.h"
 
 #include <petscsys.h>
 
@@ -24,8 +23,6 @@ constexpr const char* kProgram = "tarvex-iss-mpi";
 constexpr const char* kMethodUsage =
     "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n"
     "[-M jacobi|gs|gmres|bicgstab] [-j] [-- <PETSc options>]\n";
-
-constexpr const char* kStandardOutputName = "(standard output)";
 
 // -M names the method; -j alone means jacobi; gs is the default.
 bool methodFromText(const std::string& text, Method& method) {
@@ -131,7 +128,7 @@ void MpiSteadyStateSolver::initialize() {
     refuseClashingOutputs(csv_wanted, petscOptionFiles());
     openOutputs(csv_wanted);
     initializeDatabaseData();
-    displayBanners();
+    DisplayBanners();
     if (state_prob_enabled) {
       state_prob_file = openStagedOutput(state_prob_filename);
       if (state_prob_file == nullptr) fatal_error(stdout, "can't open state occupancy file");
@@ -154,73 +151,35 @@ void MpiSteadyStateSolver::finish(bool complete) {
   runOnRankZero(PETSC_COMM_WORLD, [this, complete] { closeOutputs(complete); });
 }
 
-void MpiSteadyStateSolver::displayBanners() {
-  solver_banner(solver_name, title, "RESULTS", project_name, study_name, ssg_path, experiment_name,
-                comment_filename.c_str(), output_file);
-  std::fprintf(output_file, "\nVerbosity: %d\n", verbosity);
-  std::fprintf(output_file, "Accuracy: %le\n", accuracy);
-  std::fprintf(output_file, "Weight: %lf\n", weight);
-  std::fprintf(output_file, "Max iterations: %ld\n", static_cast<long>(maxiter));
-  std::fputs("Matrix diagonalization off.\n\n", output_file);
-  std::fflush(output_file);
-  if (!debug_enabled) return;
-  solver_banner(solver_name, title, "DEBUG INFO", project_name, study_name, ssg_path,
-                experiment_name, comment_filename.c_str(), debug_file);
-  std::fprintf(debug_file, "\n machine_accuracy = %le\n", machine_epsilon);
-  std::fprintf(debug_file, "output = %s\n",
-               output_filename != nullptr ? output_filename : kStandardOutputName);
-  std::fprintf(debug_file, "accuracy = %le\n", accuracy);
-  std::fprintf(debug_file, "weight = %lf\n", weight);
-  std::fprintf(debug_file, "maxiter = %ld\n", static_cast<long>(maxiter));
-  std::fflush(debug_file);
+void MpiSteadyStateSolver::DisplayBanners() {
+  writeBanners(*this, title, accuracy, weight, maxiter);
 }
 
 void MpiSteadyStateSolver::report(const MethodResult& result, int states, long long nonzero) {
-  std::fprintf(output_file, "Computation Time (seconds): %lf\n", user_time + system_time);
-  std::fprintf(output_file, "User Time (seconds): %lf\n", user_time);
-  std::fprintf(output_file, "System Time (seconds): %lf\n", system_time);
-  std::fprintf(output_file, "Number of states in process: %lu\n",
-               static_cast<unsigned long>(states));
-  std::fprintf(output_file, "Number of non-zero elements: %lu\n",
-               static_cast<unsigned long>(nonzero));
+  SolveSummary summary;
+  summary.user_time = user_time;
+  summary.system_time = system_time;
+  summary.states = states;
+  summary.nonzero = nonzero;
+  summary.iterations = result.iterations;
   const bool krylov = method == Method::Gmres || method == Method::Bicgstab;
-  IterationOutcome outcome = IterationOutcome::Converged;
   if (krylov) {
-    if (result.non_finite) {
-      outcome = IterationOutcome::Divergent;
-    } else if (result.reached_limit) {
-      outcome = IterationOutcome::IterationLimit;
-    } else if (!result.converged) {
-      outcome = IterationOutcome::Divergent;
-    }
+    summary.outcome = result.non_finite      ? IterationOutcome::Divergent
+                      : result.reached_limit ? IterationOutcome::IterationLimit
+                      : result.converged     ? IterationOutcome::Converged
+                                             : IterationOutcome::Divergent;
+    summary.residual = true;
+    summary.last_measure = result.residual;
   } else {
     // The sequential decision: converged only when the last sweep changed no
     // component by more than the accuracy, whatever ended the loop (a limit
     // of 0 or below still stops after one sweep).
-    outcome = decideOutcome(SweepRecord{result.iterations, result.max_diff,
-                                        result.divergence_norm, result.non_finite ? 1.0 : 0.0},
-                            accuracy);
+    summary.outcome = decideOutcome(SweepRecord{result.iterations, result.max_diff,
+                                                result.divergence_norm, result.non_finite},
+                                    accuracy);
+    summary.last_measure = result.max_diff;
   }
-  const char* format = "Solution converged in %ld iterations.\n";
-  if (outcome == IterationOutcome::IterationLimit) {
-    format = "Solution did not converge in %ld iterations.\n";
-  } else if (outcome == IterationOutcome::Divergent) {
-    format = "Solution is divergent in %ld iterations.\n";
-  }
-  did_converge = outcome == IterationOutcome::Converged;
-  std::fprintf(output_file, format, static_cast<long>(result.iterations));
-  if (krylov) {
-    std::fprintf(output_file, "Relative residual: %le\n\n", result.residual);
-  } else {
-    std::fprintf(output_file, "Maximum difference: %le\n\n", result.max_diff);
-  }
-
-  initSolverDB(db_entity, db_exp_index, states, static_cast<long>(nonzero));
-  SolverDBInfo_AddInt4(db_info, "iter", result.iterations);
-  SolverDBInfo_AddInt4(db_info, "total_time", static_cast<long>(user_time + system_time));
-  SolverDBInfo_AddInt4(db_info, "usr_sec", static_cast<long>(user_time));
-  SolverDBInfo_AddInt4(db_info, "sys_sec", static_cast<long>(system_time));
-  SolverDBInfo_AddBoolean(db_info, "did_converge", did_converge ? 1 : 0);
-  SolverDBInfo_AddFloat8(db_info, "max_diff", krylov ? result.residual : result.max_diff);
-  SolverDBInfo_Write(db_info, db_entity, db_exp_index);
+  did_converge = summary.outcome == IterationOutcome::Converged;
+  writeSolveReport(output_file, summary);
+  recordSolve(db_info, summary);
 }

@@ -64,7 +64,7 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
   bool did_converge = false;
 
  private:
-  void displayBanners();
+  void DisplayBanners();
   bool requiredOptionsGiven() const;
 };
 

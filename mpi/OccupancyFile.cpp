@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "solver/SolveReport.h"
+
 namespace {
 constexpr PetscInt kPiece = PetscInt{1} << 16;
 constexpr int kTag = 41;
@@ -23,20 +25,15 @@ void writeOccupancyFile(FILE* file, Vec x) {
   const PetscScalar* a;
   VecGetArrayRead(x, &a);
   if (rank == 0) {
-    std::fputs("## State Occupancy Probability Vector\n", file);
-    std::fputs("Output is in (state number, state probability) pairs\n", file);
-    std::fprintf(file, "Number of States: %d\n", static_cast<int>(n));
-    std::fflush(file);
-    for (PetscInt i = 0; i < m; ++i) std::fprintf(file, "%d, %f\n", static_cast<int>(i), a[i]);
+    writeOccupancyHeader(file, static_cast<int>(n));
+    writeOccupancyLines(file, 0, a, m);
     std::vector<double> piece(static_cast<std::size_t>(kPiece));
     for (int r = 1; r < size; ++r) {
       for (PetscInt at = ranges[r]; at < ranges[r + 1]; at += kPiece) {
         const PetscInt count = std::min(kPiece, ranges[r + 1] - at);
         MPI_Recv(piece.data(), static_cast<int>(count), MPI_DOUBLE, r, kTag, comm,
                  MPI_STATUS_IGNORE);
-        for (PetscInt i = 0; i < count; ++i) {
-          std::fprintf(file, "%d, %f\n", static_cast<int>(at + i), piece[static_cast<std::size_t>(i)]);
-        }
+        writeOccupancyLines(file, at, piece.data(), count);
       }
     }
   } else {

@@ -35,13 +35,11 @@
 #include "base/RunEnd.h"
 #include "base/TarvexGetopt.h"
 #include "solver/ReducibleChainMessage.h"
+#include "solver/RunEndMessages.h"
+#include "solver/SolveReport.h"
 #include "statespace/BaseStateLevel.h"
 
 namespace {
-
-constexpr const char* kAbsorbingMessage =
-    "ERROR: Iterative steady state solver does not support Markov chains with absorbing "
-    "states.\n";
 
 // The -G directory followed directly by the -E name.
 std::string stateSpaceBase(int argc, char** argv) {
@@ -87,13 +85,118 @@ PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char
                                  PetscErrorCode code, PetscErrorType, const char* message,
                                  void*) {
   if (code == PETSC_ERR_MEM) {
-    std::fputs("The solver's memory requirement is more than the available RAM.\n", stderr);
-    std::fputs("Either reduce the size of the state space or install more RAM.\n", stderr);
+    std::fputs(kOutOfMemoryMessage, stderr);
   } else {
     std::fprintf(stderr, "PETSc error %d in %s: %s\n", static_cast<int>(code),
                  function != nullptr ? function : "?", message != nullptr ? message : "");
   }
   abortJob(1);
+}
+
+// The state space as the distributed run holds it.
+struct StateSpace {
+  GeneratorMatrix matrix;
+  int state_count = 0;
+  VarShare rewards;
+  std::unique_ptr<PVNameLevel> names;  // rank 0 only
+  std::vector<int> selected;           // the PVs to evaluate, on every rank
+};
+
+// Collective: the state space, in the order of the sequential loader. A
+// state space that cannot be used ends the run.
+StateSpace load(const std::string& base, Method method, int rank) {
+  int marker = kLoadOk;
+  if (rank == 0) {
+    // A marker file's presence is what counts; a pipe of that name is refused,
+    // not opened, since opening it would wait for a writer.
+    struct stat info;
+    if (stat((base + ".det").c_str(), &info) == 0) {
+      marker = S_ISREG(info.st_mode) ? kDeterministicModel : kNotRegularFile;
+    }
+  }
+  MPI_Bcast(&marker, 1, MPI_INT, 0, PETSC_COMM_WORLD);
+  if (marker != kLoadOk) refuseStateSpace(static_cast<LoadRefusal>(marker), base + ".det");
+  ArmShare arm = readArmShare(PETSC_COMM_WORLD, base + ".arm");
+
+  // The matrix is built, and the parsed rows released, before the reward
+  // values are read, so that the two never take memory at the same time.
+  StateSpace space;
+  space.state_count = arm.state_count;
+  space.matrix = assembleTransposedGenerator(arm, method != Method::Jacobi);
+  std::vector<std::int64_t>().swap(arm.row_start);
+  std::vector<int>().swap(arm.columns);
+  std::vector<double>().swap(arm.rates);
+
+  space.rewards = readVarShare(PETSC_COMM_WORLD, base + ".var", arm);
+  bool type_file_failed = false;
+  if (rank == 0) {
+    space.names =
+        std::make_unique<PVNameLevel>(arm.state_count, arm.start_state, space.rewards.names);
+    type_file_failed = !space.names->readPVTypeFileIfPresent(base + ".pvtype");
+  }
+  endRunIfRankZeroFailed(PETSC_COMM_WORLD, type_file_failed, 1, [&space] {
+    std::fputs(space.names->pv_type_failure.c_str(), stderr);
+  });
+  space.selected = steadyStatePVs(space.names.get(), space.rewards.pv_count);
+  return space;
+}
+
+// Collective: why the iteration cannot solve the chain (an absorbing state,
+// two or more closed classes), or empty. `classes` receives the check.
+std::string unsolvableChain(const GeneratorMatrix& g, ClassCheck& classes) {
+  if (g.first_absorbing >= 0) return kAbsorbingStateMessage;
+  classes = checkClosedClasses(g.matrix);
+  if (!classes.class_sizes.empty()) return reducibleChainMessage(classes.class_sizes);
+  return {};
+}
+
+// Collective: the chosen method from the uniform vector; `x` receives the
+// normalised vector and the solver the time it took.
+MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt reached_by_all,
+                   Vec x, int rank) {
+  IterationSettings settings;
+  settings.accuracy = solver.accuracy;
+  settings.weight = solver.weight;
+  settings.maxiter = solver.maxiter;
+  settings.verbosity = solver.verbosity;
+  settings.progress = rank == 0 ? solver.output_file : nullptr;
+
+  const std::clock_t start = std::clock();
+  MethodResult result;
+  switch (solver.method) {
+    case Method::Jacobi:
+      result = runJacobi(g, x, settings);
+      break;
+    case Method::GaussSeidel:
+      result = runGaussSeidel(g, x, settings);
+      break;
+    case Method::Gmres:
+    case Method::Bicgstab:
+      result = runKrylov(g, solver.method, x, settings, reached_by_all);
+      break;
+  }
+  solver.user_time = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  solver.system_time = 0;
+  return result;
+}
+
+// Collective: the solver report, the state-occupancy file and the
+// performance variables; rank 0 writes them all.
+void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodResult& result,
+           long long nonzero, Vec x, int rank) {
+  if (rank == 0) solver.report(result, space.state_count, nonzero);
+  if (solver.state_prob_enabled) writeOccupancyFile(solver.state_prob_file, x);
+  RewardOutput out;
+  if (rank == 0) {
+    writeEvaluationHeading(solver.output_file);
+    out.names = space.names.get();
+    out.run = solver.runNames();
+    out.results = solver.output_file;
+    out.csv = solver.csv_file;
+    out.complementary = solver.complementary_cdf;
+    out.exp_index = db_exp_index;
+  }
+  evaluateRewards(space.rewards, x, space.selected, out);
 }
 
 int run(int argc, char** argv) {
@@ -116,104 +219,27 @@ int run(int argc, char** argv) {
     });
   }
 
-  // The state space, in the order of the sequential loader.
-  int marker = kLoadOk;
-  if (rank == 0) {
-    // A marker file's presence is what counts; a pipe of that name is refused,
-    // not opened, since opening it would wait for a writer.
-    struct stat info;
-    if (stat((base + ".det").c_str(), &info) == 0) {
-      marker = S_ISREG(info.st_mode) ? kDeterministicModel : kNotRegularFile;
-    }
-  }
-  MPI_Bcast(&marker, 1, MPI_INT, 0, PETSC_COMM_WORLD);
-  if (marker != kLoadOk) refuseStateSpace(static_cast<LoadRefusal>(marker), base + ".det");
-  ArmShare arm = readArmShare(PETSC_COMM_WORLD, base + ".arm");
-
-  // The matrix is built, and the parsed rows released, before the reward
-  // values are read, so that the two never take memory at the same time.
-  const bool with_diagonal = solver->method != Method::Jacobi;
-  GeneratorMatrix g = assembleTransposedGenerator(arm, with_diagonal);
-  std::vector<std::int64_t>().swap(arm.row_start);
-  std::vector<int>().swap(arm.columns);
-  std::vector<double>().swap(arm.rates);
-
-  VarShare rewards = readVarShare(PETSC_COMM_WORLD, base + ".var", arm);
-  std::unique_ptr<PVNameLevel> names;
-  bool type_file_failed = false;
-  if (rank == 0) {
-    names = std::make_unique<PVNameLevel>(arm.state_count, arm.start_state, rewards.names);
-    type_file_failed = !names->readPVTypeFileIfPresent(base + ".pvtype");
-  }
-  endRunIfRankZeroFailed(PETSC_COMM_WORLD, type_file_failed, 1, [&names] {
-    std::fputs(names->pv_type_failure.c_str(), stderr);
-  });
-  const std::vector<int> selected = steadyStatePVs(names.get(), rewards.pv_count);
-
-  solver->state_level = names.get();
+  StateSpace space = load(base, solver->method, rank);
+  solver->state_level = space.names.get();
   solver->initialize();
 
-  // A chain the iteration cannot solve: the message on standard output and
-  // in the results, and no other output kept.
-  auto refuseChain = [&](const std::string& message) {
-    if (rank == 0) {
-      std::fputs(message.c_str(), stdout);
-      std::fputs(message.c_str(), solver->output_file);
-      std::fflush(solver->output_file);
-    }
-    destroyGeneratorMatrix(g);
+  ClassCheck classes;
+  const std::string refusal = unsolvableChain(space.matrix, classes);
+  if (!refusal.empty()) {
+    // No results: no other output is kept.
+    if (rank == 0) writeRefusal(solver->output_file, refusal);
+    destroyGeneratorMatrix(space.matrix);
     solver->finish(false);
     solver.reset();
     return 1;
-  };
-  if (g.first_absorbing >= 0) return refuseChain(kAbsorbingMessage);
-  const ClassCheck classes = checkClosedClasses(g.matrix);
-  if (!classes.class_sizes.empty()) return refuseChain(reducibleChainMessage(classes.class_sizes));
+  }
 
   Vec x;
-  MatCreateVecs(g.matrix, &x, nullptr);
-  IterationSettings settings;
-  settings.accuracy = solver->accuracy;
-  settings.weight = solver->weight;
-  settings.maxiter = solver->maxiter;
-  settings.verbosity = solver->verbosity;
-  settings.progress = rank == 0 ? solver->output_file : nullptr;
-
-  const std::clock_t start = std::clock();
-  MethodResult result;
-  switch (solver->method) {
-    case Method::Jacobi:
-      result = runJacobi(g, x, settings);
-      break;
-    case Method::GaussSeidel:
-      result = runGaussSeidel(g, x, settings);
-      break;
-    case Method::Gmres:
-    case Method::Bicgstab:
-      result = runKrylov(g, solver->method, x, settings, classes.reached_by_all);
-      break;
-  }
-  solver->user_time = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-  solver->system_time = 0;
-  const long long nonzero = g.nonzero;
-  destroyGeneratorMatrix(g);
-
-  if (rank == 0) solver->report(result, arm.state_count, nonzero);
-  if (solver->state_prob_enabled) writeOccupancyFile(solver->state_prob_file, x);
-  if (rank == 0) {
-    std::fputs("Computing the performance variables\n", solver->output_file);
-    std::fflush(solver->output_file);
-  }
-  RewardOutput out;
-  if (rank == 0) {
-    out.names = names.get();
-    out.solver = solver.get();
-    out.results = solver->output_file;
-    out.csv = solver->csv_file;
-    out.complementary = solver->complementary_cdf;
-    out.exp_index = db_exp_index;
-  }
-  evaluateRewards(rewards, x, selected, out);
+  MatCreateVecs(space.matrix.matrix, &x, nullptr);
+  const MethodResult result = solve(space.matrix, *solver, classes.reached_by_all, x, rank);
+  const long long nonzero = space.matrix.nonzero;
+  destroyGeneratorMatrix(space.matrix);
+  write(*solver, space, result, nonzero, x, rank);
   VecDestroy(&x);
   solver->finish(true);
   solver.reset();
@@ -244,11 +270,10 @@ int main(int argc, char** argv) {
     status = run(scan_argc, argv);
   } catch (const std::bad_alloc&) {
     // Another rank may be waiting for this one: the whole job ends here.
-    std::fputs("The solver's memory requirement is more than the available RAM.\n", stderr);
-    std::fputs("Either reduce the size of the state space or install more RAM.\n", stderr);
+    std::fputs(kOutOfMemoryMessage, stderr);
     abortJob(1);
   } catch (const AccessException&) {
-    std::fputs("This solver cannot be used along with the specified state space.\n", stderr);
+    std::fputs(kAccessMessage, stderr);
     abortJob(1);
   } catch (const RunEnd& end) {
     // A failure inside the shared library code (fatal_error, the plot

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "pv/SplotFormat.h"
+
 namespace {
 
 // The lines that carry a value, each allowed once. A complete file has all of
@@ -53,38 +55,34 @@ struct Keyword {
 // In the order the solver writes them. A keyword matches a line that begins
 // with it and ends there or goes on with a space, so no two can both match.
 constexpr Keyword kKeywords[] = {
-    {"New Graph", kIgnored},
-    {"Size", kIgnored},
-    {"Graph Font", kIgnored},
-    {"Graph Title", kTitle},
-    {"New Text", kIgnored},
-    {"Variable name:", kVariable},
-    {"Time:", kTime},
-    {"Mean:", kMean},
-    {"Variance:", kVariance},
-    {"Text Font", kIgnored},
-    {"Project name:", kProject},
-    {"Study name:", kStudy},
-    {"Experiment name:", kExperiment},
-    {"New Curve", kIgnored},
-    {"curve", kIgnored},
-    {"New Points", kPoints},
-    {"X Label", kXLabel},
-    {"X Font", kIgnored},
-    {"X Maximum", kXMaximum},
-    {"X Minimum", kXMinimum},
-    {"X Interval", kXInterval},
-    {"Y Label", kYLabel},
-    {"Y Font", kIgnored},
-    {"Y Maximum", kYMaximum},
-    {"Y Minimum", kYMinimum},
-    {"Y Interval", kYInterval},
-    {"Y numberstyle", kYNumberStyle},
+    {splot::kNewGraph, kIgnored},
+    {splot::kSize, kIgnored},
+    {splot::kGraphFont, kIgnored},
+    {splot::kGraphTitle, kTitle},
+    {splot::kNewText, kIgnored},
+    {splot::kVariableName, kVariable},
+    {splot::kTime, kTime},
+    {splot::kMean, kMean},
+    {splot::kVariance, kVariance},
+    {splot::kTextFont, kIgnored},
+    {splot::kProjectName, kProject},
+    {splot::kStudyName, kStudy},
+    {splot::kExperimentName, kExperiment},
+    {splot::kNewCurve, kIgnored},
+    {splot::kCurve, kIgnored},
+    {splot::kNewPoints, kPoints},
+    {splot::kXLabel, kXLabel},
+    {splot::kXFont, kIgnored},
+    {splot::kXMaximum, kXMaximum},
+    {splot::kXMinimum, kXMinimum},
+    {splot::kXInterval, kXInterval},
+    {splot::kYLabel, kYLabel},
+    {splot::kYFont, kIgnored},
+    {splot::kYMaximum, kYMaximum},
+    {splot::kYMinimum, kYMinimum},
+    {splot::kYInterval, kYInterval},
+    {splot::kYNumberStyle, kYNumberStyle},
 };
-
-constexpr std::string_view kCumulativeTitle = "Probability Distribution Function (CDF)";
-constexpr std::string_view kComplementaryTitle = "Probability Distribution Function (PDF)";
-constexpr std::string_view kProbabilityTitle = "Probability Density Function (pdf)";
 
 std::string_view keyName(Key key) {
   for (const Keyword& k : kKeywords) {
@@ -226,7 +224,7 @@ class Parser {
   }
 
   bool settingLine(std::string_view line) {
-    if (isBlank(line) || line.front() == ';') return true;
+    if (isBlank(line) || line.front() == splot::kComment) return true;
     for (const Keyword& k : kKeywords) {
       if (line.substr(0, k.word.size()) != k.word) continue;
       std::string_view rest = line.substr(k.word.size());
@@ -287,11 +285,11 @@ class Parser {
 
   bool title(std::string_view rest) {
     plot_.title = rest;
-    if (rest == kProbabilityTitle) {
+    if (rest == splot::kProbabilityTitle) {
       plot_.kind = PlotKind::Probability;
-    } else if (rest == kCumulativeTitle) {
+    } else if (rest == splot::kCumulativeTitle) {
       plot_.kind = PlotKind::Cumulative;
-    } else if (rest == kComplementaryTitle) {
+    } else if (rest == splot::kComplementaryTitle) {
       plot_.kind = PlotKind::Complementary;
     } else {
       return fail("unknown graph title " + quoted(rest) +
@@ -301,7 +299,7 @@ class Parser {
   }
 
   bool numberStyle(std::string_view rest) {
-    constexpr std::string_view kFloating = "floating";
+    constexpr std::string_view kFloating = splot::kFloating;
     rest = trim(rest);
     double decimals = -1;
     if (rest.substr(0, kFloating.size()) != kFloating ||

@@ -23,7 +23,7 @@ void writeDistribution(FILE* csvFile, int count, const double* xs, const double*
 
 }  // namespace
 
-void writeCSVFile(FILE* csvFile, const BaseStateLevelSolver*, int expIndex, int pvIndex,
+void writeCSVFile(FILE* csvFile, const RunNames*, int expIndex, int pvIndex,
                   const char* pvName, double startTime, double stopTime, double mean,
                   double variance, int count, const double* xs, const double* ys) {
   if (csvFile == nullptr) return;
@@ -33,7 +33,7 @@ void writeCSVFile(FILE* csvFile, const BaseStateLevelSolver*, int expIndex, int 
   writeDistribution(csvFile, count, xs, ys);
 }
 
-void writeCSVFile(FILE* csvFile, const BaseStateLevelSolver*, int expIndex, int pvIndex,
+void writeCSVFile(FILE* csvFile, const RunNames*, int expIndex, int pvIndex,
                   const char* pvName, double startTime, double stopTime, const char* typeText,
                   const char* label1, double value1, const char* label2, double value2, int count,
                   const double* xs, const double* ys) {

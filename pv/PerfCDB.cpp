@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -13,53 +12,11 @@
 #include <vector>
 
 #include "pv/DSort.h"
-#include "pv/DistributionPoints.h"
-#include "pv/PlotFiles.h"
-#include "report/ReportHelpers.h"
+#include "pv/VariableReport.h"
 #include "report/SolverDBInfo.h"
-#include "base/WorkerThreads.h"
-#include "solver/BaseStateLevelSolver.h"
 #include "statespace/BaseStateLevel.h"
 
 namespace {
-
-constexpr double kTimeEpsilon = 1e-11;
-
-constexpr const char* kSeparatorHalf = "***************************************";
-constexpr const char* kSeparatorEnd = "***************************************\n";
-constexpr const char* kPVNameLine = "Performance variable :  %s\n";
-constexpr const char* kTimeLine = "Time                 :  %lf\n";
-constexpr const char* kMeanLine = "Mean                 :  %e\n";
-constexpr const char* kVarianceLine = "Variance             :  %e\n";
-constexpr const char* kPdfNameLine = "Plot files    (pdf)  :  %s\n";
-constexpr const char* kCdfNameLine = "              (cdf)  :  %s\n";
-constexpr const char* kTimeFormat = "%3.3lf";
-constexpr const char* kPdfSuffix = "pdf.splot";
-constexpr const char* kCdfSuffix = "cdf.splot";
-
-// Sized for any time, however large.
-std::string timeText(double time) {
-  const int length = std::snprintf(nullptr, 0, kTimeFormat, time);
-  std::string text(length > 0 ? length : 0, '\0');
-  std::snprintf(text.data(), text.size() + 1, kTimeFormat, time);
-  return text;
-}
-
-// Experiment, solver and PV name; the time-bound solvers add their times.
-std::string plotStem(const BaseStateLevelSolver& solver, const char* pvName, double startTime,
-                     double stopTime) {
-  const std::string start = timeText(startTime);
-  const std::string stop = timeText(stopTime);
-  const char* solverName = orEmpty(solver.solver_name);
-  std::string stem = std::string(orEmpty(solver.experiment_name)) + "." + solverName + "." +
-                     pvName + ".";
-  if (std::strcmp(solverName, "trs") == 0 || std::strcmp(solverName, "ats") == 0) {
-    stem += start + ".";
-  } else if (std::strcmp(solverName, "ars") == 0) {
-    stem += start + "." + stop + ".";
-  }
-  return stem;
-}
 
 // A PV without a type code (a missing or mismatching type file) is chosen
 // only when every PV is.
@@ -105,12 +62,9 @@ struct Workspace {
   SortPairBuffer pairs;
 };
 
-// Everything of one PV that goes into its files.
+// One PV's result as a worker hands it to the writer.
 struct Evaluation {
-  double mean = 0;
-  double variance = 0;
-  std::vector<double> cumulativeX, cumulativeY;
-  std::vector<double> probabilityX, probabilityY;
+  VariableResult result;
   std::exception_ptr failure;
   bool ready = false;
 };
@@ -118,7 +72,7 @@ struct Evaluation {
 // Mean and variance in state order, then the values sorted with their
 // probabilities and the points of both plots.
 void evaluate(BaseStateLevel* level, int pv, const double* probabilities, int n,
-              bool complementary, Workspace& work, Evaluation& out) {
+              bool complementary, Workspace& work, VariableResult& out) {
   SortPair* pairs = work.pairs.data();
   double mean = 0;
   double secondMoment = 0;
@@ -137,72 +91,8 @@ void evaluate(BaseStateLevel* level, int pv, const double* probabilities, int n,
   out.variance = secondMoment - mean * mean;
 
   dsortPairs(static_cast<unsigned long>(n), pairs);
-  if (complementary) {
-    complementaryPoints(n, pairs, out.cumulativeX, out.cumulativeY);
-  } else {
-    cumulativePoints(n, pairs, out.cumulativeX, out.cumulativeY);
-  }
-  probabilityPoints(n, pairs, out.probabilityX, out.probabilityY);
+  distributionPoints(n, pairs, complementary, out);
 }
-
-// The text and files of the PVs, always in PV order and always from the
-// calling thread, so that the results file reads as a sequential run's and a
-// plot file that cannot be created ends the run exactly where it would.
-class Writer {
- public:
-  Writer(BaseStateLevel* level, BaseStateLevelSolver* solver, FILE* resultsFile, FILE* csvFile,
-         double startTime, double stopTime, int dbExpIndex)
-      : level_(level),
-        solver_(solver),
-        results_(resultsFile),
-        csv_(csvFile),
-        start_(startTime),
-        stop_(stopTime),
-        expIndex_(dbExpIndex),
-        timed_(startTime >= kTimeEpsilon),
-        directory_(orEmpty(solver->solver_path)) {}
-
-  // The lines that come before the PV's numbers.
-  void head(int pv) {
-    std::fputs(kSeparatorHalf, results_);
-    std::fputs(kSeparatorEnd, results_);
-    std::fprintf(results_, kPVNameLine, level_->getPVName(pv));
-    if (timed_) std::fprintf(results_, kTimeLine, start_);
-  }
-
-  // Mean, variance, plot names, both plot files and the CSV block.
-  void rest(int pv, bool complementary, const Evaluation& e) {
-    const char* pvName = level_->getPVName(pv);
-    std::fprintf(results_, kMeanLine, e.mean);
-    std::fprintf(results_, kVarianceLine, e.variance);
-
-    const std::string stem = plotStem(*solver_, pvName, start_, stop_);
-    const std::string pdfName = stem + kPdfSuffix;
-    const std::string cdfName = stem + kCdfSuffix;
-    std::fprintf(results_, kPdfNameLine, pdfName.c_str());
-    std::fprintf(results_, kCdfNameLine, cdfName.c_str());
-    const std::string pdfPath = directory_ + pdfName;
-    const std::string cdfPath = directory_ + cdfName;
-
-    writeCumulativePlot(solver_, pvName, cdfPath.c_str(), complementary, start_, e.mean,
-                        e.variance, static_cast<int>(e.cumulativeX.size()), e.cumulativeX.data(),
-                        e.cumulativeY.data(), results_);
-    writeProbabilityPlot(solver_, pv, pvName, pdfPath.c_str(), start_, stop_, e.mean, e.variance,
-                         expIndex_, static_cast<int>(e.probabilityX.size()),
-                         e.probabilityX.data(), e.probabilityY.data(), results_, csv_);
-  }
-
- private:
-  BaseStateLevel* level_;
-  BaseStateLevelSolver* solver_;
-  FILE* results_;
-  FILE* csv_;
-  double start_;
-  double stop_;
-  int expIndex_;
-  bool timed_;
-  std::string directory_;
-};
 
 // Worker threads evaluate the PVs in any order while the calling thread
 // writes them in PV order as they become ready. Workers run at most a few
@@ -251,11 +141,11 @@ class ParallelEvaluation {
   bool started() const { return !threads_.empty(); }
 
   // Waits for PV k of the list; rethrows what its evaluation threw.
-  Evaluation& wait(std::size_t k) {
+  const VariableResult& wait(std::size_t k) {
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [&] { return results_[k].ready; });
     if (results_[k].failure) std::rethrow_exception(results_[k].failure);
-    return results_[k];
+    return results_[k].result;
   }
 
   // PV k is written: its points are released and a worker may go on.
@@ -282,7 +172,7 @@ class ParallelEvaluation {
       }
       Evaluation result;
       try {
-        evaluate(level_, pvs_[k], probabilities_, n_, complementary_, work, result);
+        evaluate(level_, pvs_[k], probabilities_, n_, complementary_, work, result.result);
       } catch (...) {
         result.failure = std::current_exception();
       }
@@ -318,43 +208,31 @@ constexpr const char* kNoTypesNote =
 
 }  // namespace
 
-std::vector<std::string> plotFilePaths(const BaseStateLevel& level,
-                                       const BaseStateLevelSolver& solver, RewardType rewardType,
-                                       double startTime, double stopTime) {
+std::vector<std::string> plotFilePaths(const BaseStateLevel& level, const RunNames& names,
+                                       RewardType rewardType, double startTime, double stopTime) {
   std::vector<std::string> paths;
-  const std::string directory = orEmpty(solver.solver_path);
   // getPVName is not const in the interface; it reads only.
   BaseStateLevel& reader = const_cast<BaseStateLevel&>(level);
   for (int i = 0; i < reader.getNumberOfPVs(); ++i) {
     if (!isSelected(level, i, rewardType, startTime)) continue;
-    const std::string stem = plotStem(solver, reader.getPVName(i), startTime, stopTime);
-    paths.push_back(directory + stem + kPdfSuffix);
-    paths.push_back(directory + stem + kCdfSuffix);
+    const std::string stem = plotStem(names, reader.getPVName(i), startTime, stopTime);
+    paths.push_back(names.solver_directory + stem + kPdfSuffix);
+    paths.push_back(names.solver_directory + stem + kCdfSuffix);
   }
   return paths;
 }
 
-void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* probabilities,
-             FILE* resultsFile, FILE* csvFile, int initArg1, int distArg, double startTime,
-             double stopTime, int initArg2, bool complementary, RewardType rewardType,
-             const char* dbEntity, int dbExpIndex, std::vector<VariableSummary>* summaries) {
-  perfcdb(level, solver, probabilities, resultsFile, csvFile, initArg1, distArg, startTime,
-          stopTime, initArg2, complementary, rewardType, dbEntity, dbExpIndex,
-          workerThreadCount(), summaries);
-}
-
-void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* probabilities,
+void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabilities,
              FILE* resultsFile, FILE* csvFile, int initArg1, int /*distArg*/, double startTime,
              double stopTime, int initArg2, bool complementary, RewardType rewardType,
              const char* dbEntity, int dbExpIndex, int threads,
              std::vector<VariableSummary>* summaries) {
-  initPV(dbEntity, dbExpIndex, level, solver->experiment_name, initArg1, initArg2);
+  initPV(dbEntity, dbExpIndex, level, names.experiment.c_str(), initArg1, initArg2);
 
   const int n = level->getNumberOfStates();
   const std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 1;
   if (level->getNumberOfPVs() > 0 && level->types.empty() && rewardType != ALL_REWARDS) {
-    const std::string typeFile = std::string(orEmpty(solver->ssg_path)) +
-                                 orEmpty(solver->experiment_name) + ".pvtype";
+    const std::string typeFile = names.state_space_directory + names.experiment + ".pvtype";
     std::fprintf(resultsFile, kNoTypesNote, typeFile.c_str());
     std::fprintf(stderr, kNoTypesNote, typeFile.c_str());
     std::fflush(stderr);
@@ -372,14 +250,20 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
   for (std::size_t t = 0; t < std::max<std::size_t>(workers, 1); ++t) {
     workspaces.push_back(std::make_unique<Workspace>(level, size));
   }
-  Writer writer(level, solver, resultsFile, csvFile, startTime, stopTime, dbExpIndex);
-  // The export file takes the points of the CSV block, in PV order.
-  auto summarise = [&](int pv, const Evaluation& e) {
+  // The text and files of the PVs, always in PV order and always from the
+  // calling thread, so that the results file reads as a sequential run's and
+  // a plot file that cannot be created ends the run exactly where it would.
+  const VariableReport report(names, resultsFile, csvFile, startTime, stopTime, dbExpIndex);
+  auto write = [&](int pv, const VariableResult& r) {
+    const char* name = level->getPVName(pv);
+    report.numbers(name, r.mean, r.variance);
+    report.files(pv, name, complementary, r);
+    // The export file takes the points of the CSV block, in PV order.
     if (summaries == nullptr) return;
-    VariableSummary summary{level->getPVName(pv), e.mean, e.variance, {}};
-    summary.points.reserve(e.probabilityX.size());
-    for (std::size_t k = 0; k < e.probabilityX.size(); ++k) {
-      summary.points.emplace_back(e.probabilityX[k], e.probabilityY[k]);
+    VariableSummary summary{name, r.mean, r.variance, {}};
+    summary.points.reserve(r.probabilityX.size());
+    for (std::size_t k = 0; k < r.probabilityX.size(); ++k) {
+      summary.points.emplace_back(r.probabilityX[k], r.probabilityY[k]);
     }
     summaries->push_back(std::move(summary));
   };
@@ -388,10 +272,8 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
     ParallelEvaluation parallel(level, pvs, probabilities, n, complementary, workspaces);
     if (parallel.started()) {
       for (std::size_t k = 0; k < pvs.size(); ++k) {
-        writer.head(pvs[k]);
-        const Evaluation& e = parallel.wait(k);
-        writer.rest(pvs[k], complementary, e);
-        summarise(pvs[k], e);
+        report.head(level->getPVName(pvs[k]));
+        write(pvs[k], parallel.wait(k));
         parallel.written(k);
       }
       return;
@@ -399,10 +281,9 @@ void perfcdb(BaseStateLevel* level, BaseStateLevelSolver* solver, const double* 
   }
   // One thread: each PV evaluated and written in turn.
   for (const int pv : pvs) {
-    writer.head(pv);
-    Evaluation e;
-    evaluate(level, pv, probabilities, n, complementary, *workspaces.front(), e);
-    writer.rest(pv, complementary, e);
-    summarise(pv, e);
+    report.head(level->getPVName(pv));
+    VariableResult r;
+    evaluate(level, pv, probabilities, n, complementary, *workspaces.front(), r);
+    write(pv, r);
   }
 }

@@ -4,51 +4,13 @@
 #include <cmath>
 
 #include "pv/DistributionPoints.h"
+#include "pv/SplotFormat.h"
 #include "report/ReportHelpers.h"
 #include "report/StagedOutput.h"
-#include "solver/BaseStateLevelSolver.h"
 
 namespace {
 
 constexpr const char* kCannotOpenPlotFile = "plot_pdf: cannot open plot file";
-
-constexpr const char* kCommentName = ";%s  pdf\n";
-constexpr const char* kCommentTime = ";at time %1.15g\n";
-constexpr const char* kNewGraph = "New Graph\n";
-constexpr const char* kGraphSize = "Size 5 by 5\n\n";
-constexpr const char* kGraphFont = "Graph Font HELVETICA15\n\n";
-constexpr const char* kGraphTitle = "Graph Title %s\n";
-constexpr const char* kNewText = "New Text %f, %f\n";
-constexpr const char* kVariableName = "Variable name: %s\n";
-constexpr const char* kTime = "Time: %f\n";
-constexpr const char* kMean = "Mean: %f\n";
-constexpr const char* kVariance = "Variance: %f\n\n";
-constexpr const char* kTextFont = "Text Font HELVETICA11\n\n";
-constexpr const char* kProjectName = "Project name: %s\n";
-constexpr const char* kStudyName = "Study name: %s\n";
-constexpr const char* kExperimentName = "Experiment name: %s\n\n";
-constexpr const char* kCurve =
-    "New Curve\n"
-    "curve symbol diamond size 3\n"
-    "curve type solid\n"
-    "curve gray 0.8\n"
-    "curve interpolation yhistogram\n\n";
-constexpr const char* kNewPoints = "New Points\n";
-constexpr const char* kPoint = "%1.15g, %1.15g\n";
-constexpr const char* kXLabel = "X Label %s - x\n";
-constexpr const char* kXFont = "X Font Helvetica12BI\n";
-constexpr const char* kXMaximum = "X Maximum %1.15g\n";
-constexpr const char* kXMinimum = "X Minimum %1.15g\n";
-constexpr const char* kXInterval = "X Interval %d\n";
-// An interval beyond the range of int, written as the unsigned value it is.
-constexpr const char* kXIntervalWide = "X Interval %llu\n";
-constexpr const char* kYAxis =
-    "Y Label Probability - P(X = x)\n"
-    "Y Font Helvetica12BI\n"
-    "Y Maximum 1.05\n"
-    "Y Minimum 0.00\n"
-    "Y Interval 0.1\n"
-    "Y numberstyle floating 2\n\n";
 
 constexpr double kTextX = 0.05;
 constexpr double kFirstTextY = 1.8;
@@ -79,9 +41,10 @@ unsigned long long xTickInterval(double xmax) {
   return interval;
 }
 
-void writeSplotFile(const char* path, const char* title, const BaseStateLevelSolver* solver,
+void writeSplotFile(const char* path, const char* title, const RunNames& names,
                     const char* pvName, double time, double mean, double variance, int count,
                     const double* xs, const double* ys, FILE* resultsFile) {
+  using namespace splot;
   FILE* out = openStagedOutput(path);
   if (out == nullptr) fatal_error(resultsFile, kCannotOpenPlotFile);
 
@@ -89,45 +52,57 @@ void writeSplotFile(const char* path, const char* title, const BaseStateLevelSol
   const double xmin = count > 0 ? unsignedZero(xs[0]) : 0.0;
   const double textX = kTextX * xmax;
 
-  std::fprintf(out, kCommentName, pvName);
-  std::fprintf(out, kCommentTime, time);
-  std::fputs(kNewGraph, out);
-  std::fputs(kGraphSize, out);
-  std::fputs(kGraphFont, out);
-  std::fprintf(out, kGraphTitle, title);
+  std::fprintf(out, "%c%s  pdf\n", kComment, pvName);
+  std::fprintf(out, "%cat time %1.15g\n", kComment, time);
+  std::fprintf(out, "%s\n", kNewGraph);
+  std::fprintf(out, "%s 5 by 5\n\n", kSize);
+  std::fprintf(out, "%s HELVETICA15\n\n", kGraphFont);
+  std::fprintf(out, "%s %s\n", kGraphTitle, title);
 
-  std::fprintf(out, kNewText, textX, kFirstTextY);
-  std::fprintf(out, kVariableName, pvName);
-  if (time >= 0) std::fprintf(out, kTime, time);
-  std::fprintf(out, kMean, mean);
-  std::fprintf(out, kVariance, variance);
-  std::fputs(kTextFont, out);
+  std::fprintf(out, "%s %f, %f\n", kNewText, textX, kFirstTextY);
+  std::fprintf(out, "%s %s\n", kVariableName, pvName);
+  if (time >= 0) std::fprintf(out, "%s %f\n", kTime, time);
+  std::fprintf(out, "%s %f\n", kMean, mean);
+  std::fprintf(out, "%s %f\n\n", kVariance, variance);
+  std::fprintf(out, "%s HELVETICA11\n\n", kTextFont);
 
-  std::fprintf(out, kNewText, textX, kSecondTextY);
-  std::fprintf(out, kProjectName, orEmpty(solver->project_name));
-  std::fprintf(out, kStudyName, orEmpty(solver->study_name));
-  std::fprintf(out, kExperimentName, orEmpty(solver->experiment_name));
-  std::fputs(kTextFont, out);
+  std::fprintf(out, "%s %f, %f\n", kNewText, textX, kSecondTextY);
+  std::fprintf(out, "%s %s\n", kProjectName, names.project.c_str());
+  std::fprintf(out, "%s %s\n", kStudyName, names.study.c_str());
+  std::fprintf(out, "%s %s\n\n", kExperimentName, names.experiment.c_str());
+  std::fprintf(out, "%s HELVETICA11\n\n", kTextFont);
 
-  std::fprintf(out, kNewText, textX, kThirdTextY);
+  // The third text box stays empty.
+  std::fprintf(out, "%s %f, %f\n", kNewText, textX, kThirdTextY);
   std::fputs("\n", out);
-  std::fputs(kTextFont, out);
+  std::fprintf(out, "%s HELVETICA11\n\n", kTextFont);
 
-  std::fputs(kCurve, out);
-  std::fputs(kNewPoints, out);
-  for (int i = 0; i < count; ++i) std::fprintf(out, kPoint, unsignedZero(xs[i]), ys[i]);
+  std::fprintf(out, "%s\n", kNewCurve);
+  std::fprintf(out, "%s symbol diamond size 3\n", kCurve);
+  std::fprintf(out, "%s type solid\n", kCurve);
+  std::fprintf(out, "%s gray 0.8\n", kCurve);
+  std::fprintf(out, "%s interpolation yhistogram\n\n", kCurve);
+  std::fprintf(out, "%s\n", kNewPoints);
+  for (int i = 0; i < count; ++i) std::fprintf(out, "%1.15g, %1.15g\n", unsignedZero(xs[i]), ys[i]);
   std::fputs("\n", out);
 
-  std::fprintf(out, kXLabel, pvName);
-  std::fputs(kXFont, out);
-  std::fprintf(out, kXMaximum, kXMaximumFactor * xmax);
-  std::fprintf(out, kXMinimum, xmin);
+  std::fprintf(out, "%s %s - x\n", kXLabel, pvName);
+  std::fprintf(out, "%s Helvetica12BI\n", kXFont);
+  std::fprintf(out, "%s %1.15g\n", kXMaximum, kXMaximumFactor * xmax);
+  std::fprintf(out, "%s %1.15g\n", kXMinimum, xmin);
   const unsigned long long interval = xTickInterval(xmax);
   if (interval <= static_cast<unsigned long long>(INT_MAX)) {
-    std::fprintf(out, kXInterval, static_cast<int>(interval));
+    std::fprintf(out, "%s %d\n", kXInterval, static_cast<int>(interval));
   } else {
-    std::fprintf(out, kXIntervalWide, interval);
+    // Beyond the range of int: written as the unsigned value it is.
+    std::fprintf(out, "%s %llu\n", kXInterval, interval);
   }
-  std::fputs(kYAxis, out);
+  // The same y axis for all three kinds of plot.
+  std::fprintf(out, "%s Probability - P(X = x)\n", kYLabel);
+  std::fprintf(out, "%s Helvetica12BI\n", kYFont);
+  std::fprintf(out, "%s 1.05\n", kYMaximum);
+  std::fprintf(out, "%s 0.00\n", kYMinimum);
+  std::fprintf(out, "%s 0.1\n", kYInterval);
+  std::fprintf(out, "%s %s 2\n\n", kYNumberStyle, kFloating);
   finishStagedOutput(out);
 }

@@ -4,11 +4,12 @@
 
 #include <cstdio>
 
-class BaseStateLevelSolver;
+#include "pv/RunNames.h"
 
-// Writes one plot file of `count` points. A file that cannot be created ends
-// the run through fatal_error on `resultsFile`.
-void writeSplotFile(const char* path, const char* title, const BaseStateLevelSolver* solver,
+// Writes one plot file of `count` points; the run's names fill its second
+// text box. A file that cannot be created ends the run through fatal_error
+// on `resultsFile`.
+void writeSplotFile(const char* path, const char* title, const RunNames& names,
                     const char* pvName, double time, double mean, double variance, int count,
                     const double* xs, const double* ys, FILE* resultsFile);
 

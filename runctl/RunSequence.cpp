@@ -7,6 +7,7 @@
 #include "runctl/CommandLineCheck.h"
 #include "base/RunEnd.h"
 #include "solver/BaseStateLevelSolver.h"
+#include "solver/RunEndMessages.h"
 #include "statespace/BaseStateLevel.h"
 
 namespace {
@@ -46,11 +47,8 @@ int runSequence(int argc, char** argv, RunObjects& objects) {
   try {
     return run(argc, argv, objects);
   } catch (const std::bad_alloc&) {
-    throw RunEnd(stderr,
-                 "The solver's memory requirement is more than the available RAM.\n"
-                 "Either reduce the size of the state space or install more RAM.\n",
-                 1);
+    throw RunEnd(stderr, kOutOfMemoryMessage, 1);
   } catch (const AccessException&) {
-    throw RunEnd(stderr, "This solver cannot be used along with the specified state space.\n", 1);
+    throw RunEnd(stderr, kAccessMessage, 1);
   }
 }

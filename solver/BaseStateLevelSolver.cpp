@@ -184,7 +184,7 @@ void BaseStateLevelSolver::refuseClashingOutputs(
   if (state_prob_enabled) outputs.push_back({"state occupancy file", state_prob_filename});
   if (export_filename != nullptr) outputs.push_back({"export file", export_filename});
   for (const std::string& plot :
-       plotFilePaths(*state_level, *this, STEADY_STATE_REWARD, -1.0, -1.0)) {
+       plotFilePaths(*state_level, runNames(), STEADY_STATE_REWARD, -1.0, -1.0)) {
     outputs.push_back({"plot file", plot});
   }
   outputs.insert(outputs.end(), other_outputs.begin(), other_outputs.end());
@@ -195,6 +195,17 @@ void BaseStateLevelSolver::refuseClashingOutputs(
   if (output_enabled) written_in_place.push_back(output_filename);
   if (debug_enabled) written_in_place.push_back(debug_filename);
   lockRunOutputs(outputs, written_in_place);
+}
+
+RunNames BaseStateLevelSolver::runNames() const {
+  RunNames names;
+  names.project = orEmpty(project_name);
+  names.study = orEmpty(study_name);
+  names.experiment = orEmpty(experiment_name);
+  names.solver = orEmpty(solver_name);
+  names.solver_directory = orEmpty(solver_path);
+  names.state_space_directory = orEmpty(ssg_path);
+  return names;
 }
 
 void BaseStateLevelSolver::openOutputs(bool csv_wanted) {

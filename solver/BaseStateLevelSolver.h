@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pv/RunNames.h"
 #include "report/PathClash.h"
 #include "report/SolverDBInfo.h"
 #include "solver/IterationOutcome.h"
@@ -45,6 +46,10 @@ class BaseStateLevelSolver {
   // staged commits until closeOutputs. A file that cannot be opened ends
   // the run through fatal_error.
   void openOutputs(bool csv_wanted);
+
+  // The names the evaluation prints and builds file names from; a name
+  // not given is empty.
+  RunNames runNames() const;
 
   void ShowCommonCmdLineOptions(const char* name);
   // The full usage text: the common lines, then the method's own line.

@@ -1,4 +1,4 @@
-// When the iteration stops and what its end means.
+// When the iteration stops and what its end means, for both solver programs.
 #pragma once
 
 #include "solver/IterationOutcome.h"
@@ -7,8 +7,8 @@
 struct SweepRecord {
   int iterations = 0;
   double max_diff = 0;
-  double divergence_norm = 0;   // vnorm of the last sweep whose change grew; 0 if none did
-  double non_finite_guard = 0;  // 0 unless some component was not finite
+  double divergence_norm = 0;  // vnorm of the last sweep whose change grew; 0 if none did
+  bool non_finite = false;     // some component was not finite
 };
 
 // Another sweep follows only while the last one left every component finite,

@@ -4,35 +4,27 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
 
-#include "pv/PerfCDB.h"
-#include "report/Banner.h"
 #include "report/ReportHelpers.h"
-#include "report/SolverDBInfo.h"
 #include "report/RunProgress.h"
+#include "report/SolverDBInfo.h"
 #include "report/StagedOutput.h"
-#include "base/OptionScan.h"
+#include "solver/EvaluationHandOver.h"
 #include "solver/IterationOptions.h"
-#include "solver/PortPow.h"
 #include "solver/ReducibleChainMessage.h"
+#include "solver/RunEndMessages.h"
+#include "solver/SolveReport.h"
 
 namespace {
 
 constexpr double kAbsorbingThreshold = 1e-11;
 
-constexpr const char* kAbsorbingMessage =
-    "ERROR: Iterative steady state solver does not support Markov chains with absorbing "
-    "states.\n";
-constexpr const char* kNotConvergedFormat = "Solution did not converge in %ld iterations.\n";
-constexpr const char* kDivergentFormat = "Solution is divergent in %ld iterations.\n";
-constexpr const char* kConvergedFormat = "Solution converged in %ld iterations.\n";
 constexpr const char* kMethodUsage =
     "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n";
-// Shown on the debug file's "output" line when the results go to standard output.
-constexpr const char* kStandardOutputName = "(standard output)";
 
 }  // namespace
 
@@ -77,54 +69,14 @@ void ISSSolver::initialize() {
   }
 }
 
-void ISSSolver::DisplayBanners() {
-  solver_banner(solver_name, title, "RESULTS", project_name, study_name, ssg_path, experiment_name,
-                comment_filename.c_str(), output_file);
-  fprintf(output_file, "\nVerbosity: %d\n", verbosity);
-  fprintf(output_file, "Accuracy: %le\n", accuracy);
-  fprintf(output_file, "Weight: %lf\n", weight);
-  fprintf(output_file, "Max iterations: %ld\n", static_cast<long>(maxiter));
-  fputs("Matrix diagonalization off.\n\n", output_file);
-  fflush(output_file);
-  if (!debug_enabled) return;
-  solver_banner(solver_name, title, "DEBUG INFO", project_name, study_name, ssg_path,
-                experiment_name, comment_filename.c_str(), debug_file);
-  fprintf(debug_file, "\n machine_accuracy = %le\n", machine_epsilon);
-  fprintf(debug_file, "output = %s\n",
-          output_filename != nullptr ? output_filename : kStandardOutputName);
-  fprintf(debug_file, "accuracy = %le\n", accuracy);
-  fprintf(debug_file, "weight = %lf\n", weight);
-  fprintf(debug_file, "maxiter = %ld\n", static_cast<long>(maxiter));
-  fflush(debug_file);
-}
+void ISSSolver::DisplayBanners() { writeBanners(*this, title, accuracy, weight, maxiter); }
 
 IterationOutcome ISSSolver::solve() {
   divergence_norm = 0;
   runProgress().enter(RunPhase::Checking);
   initialize_ds();
   const clock_t start = clock();
-  const bool has_absorbing_state = !prepare_iteration();
-  runProgress().enter(RunPhase::Checking);
-  if (has_absorbing_state) {
-    runProgress().clear();
-    fputs(kAbsorbingMessage, stdout);
-    fputs(kAbsorbingMessage, output_file);
-    fflush(output_file);
-    cleanup();
-    writeExport("absorbing-state", 0, {});
-    return IterationOutcome::AbsorbingState;
-  }
-  const std::vector<int> closed = reducible_class_sizes();
-  if (closed.size() > 1) {
-    const std::string message = reducibleChainMessage(closed);
-    runProgress().clear();
-    fputs(message.c_str(), stdout);
-    fputs(message.c_str(), output_file);
-    fflush(output_file);
-    cleanup();
-    writeExport("reducible", 0, {});
-    return IterationOutcome::ReducibleChain;
-  }
+  if (const std::optional<IterationOutcome> refusal = refuseUnsolvableChain()) return *refusal;
   runProgress().enter(RunPhase::Iterating);
   iterate();
   user_time = static_cast<double>(clock() - start) / CLOCKS_PER_SEC;
@@ -135,8 +87,7 @@ IterationOutcome ISSSolver::solve() {
   if (result != IterationOutcome::Converged) fputs(nonConvergenceHint().c_str(), stderr);
   updatedb();
   if (state_prob_enabled) print_states();
-  fputs("Computing the performance variables\n", output_file);
-  fflush(output_file);
+  writeEvaluationHeading(output_file);
   // The results appearing on the terminal show the progress themselves.
   runProgress().enter(RunPhase::Evaluating, isatty(fileno(output_file)) == 0);
   std::vector<VariableSummary> variables;
@@ -151,6 +102,26 @@ IterationOutcome ISSSolver::solve() {
   }
   cleanup();
   return result;
+}
+
+std::optional<IterationOutcome> ISSSolver::refuseUnsolvableChain() {
+  const bool absorbing = !prepare_iteration();
+  runProgress().enter(RunPhase::Checking);
+  IterationOutcome refusal = IterationOutcome::AbsorbingState;
+  std::string message = kAbsorbingStateMessage;
+  const char* export_name = "absorbing-state";
+  if (!absorbing) {
+    const std::vector<int> closed = reducible_class_sizes();
+    if (closed.size() <= 1) return std::nullopt;
+    refusal = IterationOutcome::ReducibleChain;
+    message = reducibleChainMessage(closed);
+    export_name = "reducible";
+  }
+  runProgress().clear();
+  writeRefusal(output_file, message);
+  cleanup();
+  writeExport(export_name, 0, {});
+  return refusal;
 }
 
 double ISSSolver::residual() {
@@ -259,51 +230,29 @@ bool ISSSolver::prepare_iteration() {
   return true;
 }
 
-void ISSSolver::output() {
-  fprintf(output_file, "Computation Time (seconds): %lf\n", user_time + system_time);
-  fprintf(output_file, "User Time (seconds): %lf\n", user_time);
-  fprintf(output_file, "System Time (seconds): %lf\n", system_time);
-  fprintf(output_file, "Number of states in process: %lu\n",
-          static_cast<unsigned long>(num_states));
-  fprintf(output_file, "Number of non-zero elements: %lu\n",
-          static_cast<unsigned long>(num_nonzero));
-  const IterationOutcome result = outcome();
-  const char* format = kConvergedFormat;
-  switch (result) {
-    case IterationOutcome::IterationLimit:
-      format = kNotConvergedFormat;
-      break;
-    case IterationOutcome::Divergent:
-      format = kDivergentFormat;
-      break;
-    case IterationOutcome::Converged:
-    case IterationOutcome::AbsorbingState:
-    case IterationOutcome::ReducibleChain:
-      format = kConvergedFormat;
-      break;
-  }
-  did_converge = result == IterationOutcome::Converged;
-  fprintf(output_file, format, static_cast<long>(iterations));
-  fprintf(output_file, "Maximum difference: %le\n\n", max_diff);
+SolveSummary ISSSolver::summary() const {
+  SolveSummary summary;
+  summary.user_time = user_time;
+  summary.system_time = system_time;
+  summary.states = num_states;
+  summary.nonzero = num_nonzero;
+  summary.iterations = iterations;
+  summary.outcome = outcome();
+  summary.last_measure = max_diff;
+  return summary;
 }
 
-void ISSSolver::updatedb() {
-  initSolverDB(db_entity, db_exp_index, num_states, num_nonzero);
-  SolverDBInfo_AddInt4(db_info, "iter", iterations);
-  SolverDBInfo_AddInt4(db_info, "total_time", static_cast<long>(user_time + system_time));
-  SolverDBInfo_AddInt4(db_info, "usr_sec", static_cast<long>(user_time));
-  SolverDBInfo_AddInt4(db_info, "sys_sec", static_cast<long>(system_time));
-  SolverDBInfo_AddBoolean(db_info, "did_converge", did_converge ? 1 : 0);
-  SolverDBInfo_AddFloat8(db_info, "max_diff", max_diff);
-  SolverDBInfo_Write(db_info, db_entity, db_exp_index);
+void ISSSolver::output() {
+  const SolveSummary solved = summary();
+  did_converge = solved.outcome == IterationOutcome::Converged;
+  writeSolveReport(output_file, solved);
 }
+
+void ISSSolver::updatedb() { recordSolve(db_info, summary()); }
 
 void ISSSolver::print_states() {
-  fputs("## State Occupancy Probability Vector\n", state_prob_file);
-  fputs("Output is in (state number, state probability) pairs\n", state_prob_file);
-  fprintf(state_prob_file, "Number of States: %d\n", num_states);
-  fflush(state_prob_file);
-  for (int i = 0; i < num_states; ++i) fprintf(state_prob_file, "%d, %f\n", i, solution_vector[i]);
+  writeOccupancyHeader(state_prob_file, num_states);
+  writeOccupancyLines(state_prob_file, 0, solution_vector, num_states);
 }
 
 void ISSSolver::cleanup() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "solver/ConvergenceDecision.h"
 #include "solver/IterationOutcome.h"
 #include "solver/RelaxationStep.h"
+#include "solver/SolveReport.h"
 #include "statespace/BaseStateLevel.h"
 
 class ISSSolver : public BaseStateLevelSolver {
@@ -43,6 +45,10 @@ class ISSSolver : public BaseStateLevelSolver {
   // Allocates the vectors and builds the inverted diagonal from a uniform
   // start; false (nothing inverted) when a state is absorbing.
   bool prepare_iteration();
+  // Prepares the iteration; a chain with an absorbing state or with two or
+  // more closed classes is refused (the message on standard output and in
+  // the results, the method's storage given back) with that outcome.
+  std::optional<IterationOutcome> refuseUnsolvableChain();
   // One sweep with a fresh measure; max_diff then holds its largest change.
   void perform_measured_sweep();
   // Sweeps until convergence, the iteration limit or a non-finite iterate,
@@ -86,12 +92,13 @@ class ISSSolver : public BaseStateLevelSolver {
 
  private:
   SweepRecord record() const;
+  SolveSummary summary() const;
 
   void writeExport(const char* outcome, double residual_norm,
                    std::vector<VariableSummary> variables);
 
   double divergence_norm = 0;
-  double non_finite_guard = 0;
+  bool non_finite = false;  // some component of the iterate was not finite
   // The largest changes of the last sweeps, newest at recent_count - 1 (mod size).
   std::array<double, 5> recent_diffs{};
   int recent_count = 0;

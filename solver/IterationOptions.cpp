@@ -10,7 +10,7 @@
 #include "base/OptionScan.h"
 #include "base/RunEnd.h"
 #include "solver/ISSSolver.h"
-#include "solver/PortPow.h"
+#include "solver/IntegerPower.h"
 
 namespace {
 

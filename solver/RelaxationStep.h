@@ -16,7 +16,7 @@ class RelaxationStep {
   // products sum to `sum` and whose inverted diagonal entry is `inverse_diagonal`.
   double relax(double old, double sum, double inverse_diagonal) {
     const double value = (-weight_ * sum) * inverse_diagonal + one_minus_weight_ * old;
-    guard_ += value - value;  // NaN once any value is not finite
+    guard_ += value - value;  // NaN once any value is not finite; no branch in the sweep
     const double change = std::fabs(value - old);
     if (change > largest_change_) largest_change_ = change;
     return value;
@@ -31,8 +31,8 @@ class RelaxationStep {
   }
 
   double largestChange() const { return largest_change_; }
-  // 0 unless some value of the sweep was not finite.
-  double nonFiniteGuard() const { return guard_; }
+  // Whether some value of the sweep was not finite.
+  bool nonFinite() const { return !(guard_ == 0); }
 
  private:
   double weight_ = 1.0;

@@ -14,6 +14,7 @@
 
 #include "pv/PerfCDB.h"
 #include "pv/PvTestSupport.h"
+#include "solver/EvaluationHandOver.h"
 #include "support/ExpectedTexts.h"
 #include "support/Files.h"
 #include "support/RunEndCapture.h"

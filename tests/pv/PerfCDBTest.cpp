@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pv/PvTestSupport.h"
+#include "solver/EvaluationHandOver.h"
 #include "statespace/FlatStateLevel.h"
 #include "support/ExpectedTexts.h"
 #include "support/Files.h"

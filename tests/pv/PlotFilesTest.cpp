@@ -46,7 +46,7 @@ TEST_F(PlotFileTest, TimeLineWideIntervalAndNegativeMinimum) {
   const double xs[] = {-2.5, -0.0, 2.6e10};
   const double ys[] = {0.25, 0.5, 0.25};
   const std::string path = dir.file("a.splot");
-  writeSplotFile(path.c_str(), "T", &solver, "rate", 0, 1.5, 2.25, 3, xs, ys, stdout);
+  writeSplotFile(path.c_str(), "T", solver.runNames(), "rate", 0, 1.5, 2.25, 3, xs, ys, stdout);
 
   const std::vector<std::string> text = lines(readFile(path));
   const std::vector<std::string> expectedHead = {
@@ -66,7 +66,7 @@ TEST_F(PlotFileTest, NegativeTimeHasOnlyTheCommentLine) {
   const double xs[] = {3};
   const double ys[] = {1};
   const std::string path = dir.file("b.splot");
-  writeSplotFile(path.c_str(), "T", &solver, "q", -1.0, 3, 0, 1, xs, ys, stdout);
+  writeSplotFile(path.c_str(), "T", solver.runNames(), "q", -1.0, 3, 0, 1, xs, ys, stdout);
   const std::string all = readFile(path);
   EXPECT_NE(all.find(";at time -1\n"), std::string::npos);
   EXPECT_EQ(all.find("Time: "), std::string::npos);

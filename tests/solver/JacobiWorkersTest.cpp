@@ -119,7 +119,7 @@ TEST(JacobiWorkersTest, EveryThreadCountGivesTheBitsOfThePlainSweep) {
         EXPECT_EQ(acc[i], 0.0);
       }
       EXPECT_TRUE(sameBits(step.largestChange(), expected[s].largest)) << threads << " threads";
-      EXPECT_EQ(step.nonFiniteGuard(), 0.0);
+      EXPECT_FALSE(step.nonFinite());
     }
   }
 }
@@ -134,7 +134,7 @@ TEST(JacobiWorkersTest, ANonFiniteValueInAnyPartReachesTheGuard) {
     JacobiWorkers workers(lines.runs, 3);
     RelaxationStep step(1.0, 0.0);
     workers.sweep(x.data(), acc.data(), d.data(), step);
-    EXPECT_TRUE(std::isnan(step.nonFiniteGuard())) << "state " << bad_state;
+    EXPECT_TRUE(step.nonFinite()) << "state " << bad_state;
   }
 }
 

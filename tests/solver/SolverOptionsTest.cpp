@@ -12,7 +12,7 @@
 
 #include "SolverTestSupport.h"
 #include "solver/ISSSolver.h"
-#include "solver/PortPow.h"
+#include "solver/IntegerPower.h"
 #include "solver/RelaxationStep.h"
 #include "support/ExpectedTexts.h"
 #include "support/RunEndCapture.h"
@@ -254,34 +254,33 @@ TEST(SolverNumericsTest, VnormIsTheLargestMagnitudeButAtLeast1em11) {
 }
 
 TEST(SolverNumericsTest, OutcomeIsDecidedFromTheLastChange) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* what;
     int iterations;
     double max_diff;
     double divergence_norm;
-    double guard;
+    bool non_finite;
     IterationOutcome outcome;
   };
   // accuracy 1e-9 (the loop ran until the limit of 10, or stopped early)
   const std::vector<Case> cases = {
-      {"converged early", 4, 1e-10, 0, 0, IterationOutcome::Converged},
+      {"converged early", 4, 1e-10, 0, false, IterationOutcome::Converged},
       // A limit of 0 or below stops after one sweep: its change decides.
-      {"one sweep under a limit of 0, change above", 1, 2e-9, 0, 0,
+      {"one sweep under a limit of 0, change above", 1, 2e-9, 0, false,
        IterationOutcome::IterationLimit},
-      {"one sweep under a limit of 0, change at the accuracy", 1, 1e-9, 0, 0,
+      {"one sweep under a limit of 0, change at the accuracy", 1, 1e-9, 0, false,
        IterationOutcome::Converged},
-      {"converged on the last sweep", 10, 1e-9, 0, 0, IterationOutcome::Converged},
-      {"limit reached", 10, 2e-9, 0, 0, IterationOutcome::IterationLimit},
-      {"limit wins over a large norm", 10, 2e-9, 1.7e300, 0, IterationOutcome::IterationLimit},
-      {"large norm", 4, 1e-10, 1.7e300, 0, IterationOutcome::Divergent},
-      {"norm just below the bound", 4, 1e-10, 1.6999999e300, 0, IterationOutcome::Converged},
-      {"non-finite iterate", 4, 0, 0, nan, IterationOutcome::Divergent},
-      {"non-finite iterate at the limit", 10, 2e-9, 0, nan, IterationOutcome::Divergent},
+      {"converged on the last sweep", 10, 1e-9, 0, false, IterationOutcome::Converged},
+      {"limit reached", 10, 2e-9, 0, false, IterationOutcome::IterationLimit},
+      {"limit wins over a large norm", 10, 2e-9, 1.7e300, false, IterationOutcome::IterationLimit},
+      {"large norm", 4, 1e-10, 1.7e300, false, IterationOutcome::Divergent},
+      {"norm just below the bound", 4, 1e-10, 1.6999999e300, false, IterationOutcome::Converged},
+      {"non-finite iterate", 4, 0, 0, true, IterationOutcome::Divergent},
+      {"non-finite iterate at the limit", 10, 2e-9, 0, true, IterationOutcome::Divergent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const SweepRecord record{c.iterations, c.max_diff, c.divergence_norm, c.guard};
+    const SweepRecord record{c.iterations, c.max_diff, c.divergence_norm, c.non_finite};
     EXPECT_EQ(decideOutcome(record, 1e-9), c.outcome);
   }
 }
@@ -292,20 +291,20 @@ TEST(SolverNumericsTest, SweepingStopsAtAccuracyLimitOrNonFiniteIterate) {
     const char* what;
     int iterations;
     double max_diff;
-    double guard;
+    bool non_finite;
     bool more;
   };
   // accuracy 1e-9, maxiter 10
   const std::vector<Case> cases = {
-      {"change above the accuracy", 4, 2e-9, 0, true},
-      {"change equal to the accuracy", 4, 1e-9, 0, false},
-      {"limit reached", 10, 2e-9, 0, false},
-      {"non-finite iterate", 4, 2e-9, nan, false},
-      {"NaN change", 4, nan, 0, false},
+      {"change above the accuracy", 4, 2e-9, false, true},
+      {"change equal to the accuracy", 4, 1e-9, false, false},
+      {"limit reached", 10, 2e-9, false, false},
+      {"non-finite iterate", 4, 2e-9, true, false},
+      {"NaN change", 4, nan, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const SweepRecord record{c.iterations, c.max_diff, 0, c.guard};
+    const SweepRecord record{c.iterations, c.max_diff, 0, c.non_finite};
     EXPECT_EQ(continueSweeping(record, 1e-9, 10), c.more);
   }
 }
@@ -323,9 +322,9 @@ TEST(SolverNumericsTest, RelaxationStepUpdatesAndMeasures) {
   // A smaller change leaves the largest one.
   EXPECT_EQ(step.relax(0.0, 0.0, 1.0), 0.0);
   EXPECT_EQ(step.largestChange(), 2.25);
-  EXPECT_EQ(step.nonFiniteGuard(), 0.0);
+  EXPECT_FALSE(step.nonFinite());
   step.relax(1.0, std::numeric_limits<double>::infinity(), -1.0);
-  EXPECT_TRUE(std::isnan(step.nonFiniteGuard()));
+  EXPECT_TRUE(step.nonFinite());
   // The order of the operations shows in the last bit: with w = 0.1 the
   // product (-w * sum) * d differs from -w * (sum * d) for these values.
   RelaxationStep ordered(0.1, 0.9);

@@ -1,4 +1,4 @@
-#include "solver/PortPow.h"
+#include "solver/IntegerPower.h"
 
 double port_pow(double x, int n) {
   double result = 1.0;
