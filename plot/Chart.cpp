@@ -33,9 +33,16 @@ std::string xTickLabel(double v) {
   return text;
 }
 
+// The file's fixed decimals while the number stays short; beyond 1e15 (and
+// for any number that would need more room) the x labels' form, which a
+// huge value cannot overflow or cut.
 std::string yTickLabel(double v, int decimals) {
+  if (v == 0) v = 0.0;  // no "-0"
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v == 0 ? 0.0 : v);
+  const int length = std::abs(v) < 1e15
+                         ? std::snprintf(text, sizeof text, "%.*f", decimals, v)
+                         : -1;
+  if (length < 0 || length >= static_cast<int>(sizeof text)) return xTickLabel(v);
   return text;
 }
 
@@ -144,6 +151,15 @@ double LinearScale::operator()(double v) const {
 
 namespace {
 
+// A range whose halved span is 0 (equal ends, or ends a subnormal apart)
+// would make the scale 0/0 and put every tick on one pixel: a unit on
+// either side then.
+void widenIfDegenerate(double& lo, double& hi) {
+  if (hi / 2 - lo / 2 > 0) return;
+  lo -= 1;
+  hi += 1;
+}
+
 // The title, the subtitle and the axis labels.
 void buildTexts(const std::vector<PlotFile>& plots, Chart& chart) {
   std::vector<std::string> titles;
@@ -168,6 +184,7 @@ void buildYAxis(const std::vector<PlotFile>& plots, Chart& chart) {
     chart.y_hi = std::max(chart.y_hi, p.y_maximum);
     decimals = std::max(decimals, p.y_decimals);
   }
+  widenIfDegenerate(chart.y_lo, chart.y_hi);
   for (double v : tickValues(chart.y_lo, chart.y_hi, plots.front().y_interval)) {
     chart.y_ticks.push_back({v, yTickLabel(v, decimals)});
   }
@@ -255,11 +272,7 @@ Range xRange(const std::vector<PlotFile>& plots, const Range& values,
   } else if (x.lo == x.hi) {
     widen(x.lo);
   }
-  // Half of the smallest subnormal is 0: then a unit on either side.
-  if (!(x.lo < x.hi)) {
-    x.lo -= 1;
-    x.hi += 1;
-  }
+  widenIfDegenerate(x.lo, x.hi);
   return x;
 }
 

@@ -12,6 +12,7 @@
 #include <random>
 #include <system_error>
 
+#include "report/FileTakeOver.h"
 #include "report/LinkTarget.h"
 
 namespace fs = std::filesystem;
@@ -94,9 +95,10 @@ bool writeInPlace(const std::string& path, mode_t mode, std::string_view content
 }
 
 // Writes a new file beside `target` and renames it to `target`; messages
-// name the output as given, `path`.
+// name the output as given, `path`. `previous` describes the file replaced
+// (null for none): the new one keeps its mode, as the solver's outputs do.
 bool replaceWhole(const fs::path& target, const std::string& path, std::string_view content,
-                  std::string& error) {
+                  const struct stat* previous, std::string& error) {
   std::random_device seed;
   std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
   std::string temporary;
@@ -112,6 +114,7 @@ bool replaceWhole(const fs::path& target, const std::string& path, std::string_v
     error = path + ": cannot create a file in its directory: " + std::strerror(errno);
     return false;
   }
+  takeOverFile(fileno(file), previous);
   const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
   const int write_errno = errno;
   const bool closed = std::fclose(file) == 0;
@@ -185,5 +188,5 @@ bool writeWholeFile(const std::string& path, std::string_view content, std::stri
     // deleted): only writing through it reaches the file.
     return writeInPlace(path, st.st_mode, content, error);
   }
-  return replaceWhole(target, path, content, error);
+  return replaceWhole(target, path, content, exists ? &st : nullptr, error);
 }

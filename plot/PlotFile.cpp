@@ -151,6 +151,10 @@ class Parser {
     consumed_ += length;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++line_number_;
+    // A file saved with old Mac line ends reads as one long line.
+    if (line_number_ == 1 && line.find('\r') != std::string_view::npos) {
+      return fail("the line ends are CR only; lines must end with LF or CR LF");
+    }
     if (!(in_points_ ? pointLine(line) : settingLine(line))) return false;
     // At most one point per five bytes that follow ("0, 0\n"): room for
     // them at once, as a million points would otherwise be copied again and

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "report/FileTakeOver.h"
 #include "report/LinkTarget.h"
 #include "report/ReportHelpers.h"
 
@@ -86,23 +87,6 @@ std::vector<Staged>::iterator find(FILE* file) {
   return staged->end();
 }
 
-mode_t creationMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// The temporary takes the place of the file `previous` describes, so it
-// gets its owner (where we may give it) and its permission bits: a private
-// file stays private. The set-user-ID, set-group-ID and sticky bits are not
-// copied; writing to the old file would have cleared the first two too.
-void takeOver(int fd, const struct stat& previous) {
-  if (fchown(fd, previous.st_uid, previous.st_gid) != 0) {
-    // Not ours to give away: the file stays ours, as any new one would.
-  }
-  fchmod(fd, previous.st_mode & 0777);
-}
-
 // Renames one finished file; false (errno set) when the rename fails.
 bool rename(const Staged& s) {
   return s.temp_path.empty() || std::rename(s.temp_path.c_str(), s.target_path.c_str()) == 0;
@@ -132,11 +116,7 @@ FILE* openStagedOutput(const std::string& final_path) {
   const int fd = mkstemp(temp.data());
   if (fd < 0) return nullptr;
   // mkstemp makes the file private; a new file gets the usual mode.
-  if (exists) {
-    takeOver(fd, info);
-  } else {
-    fchmod(fd, creationMode());
-  }
+  takeOverFile(fd, exists ? &info : nullptr);
   FILE* file = fdopen(fd, "w");
   if (file == nullptr) {
     close(fd);

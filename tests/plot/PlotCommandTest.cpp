@@ -159,6 +159,21 @@ TEST_F(PlotCommandTest, AMalformedFileLeavesNothingHalfWritten) {
                                                "old.svg"}));
 }
 
+// A chart drawn again over a private one stays private, as the solver's
+// outputs do; a new chart gets the usual mode.
+TEST_F(PlotCommandTest, ARedrawnChartKeepsTheModeOfTheOneItReplaces) {
+  writeFile(dir / "a.svg", "previous chart");
+  fs::permissions(dir / "a.svg", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(run({"a.splot", "b.splot"}), 0) << err;
+  EXPECT_NE(readFile(dir / "a.svg"), "previous chart");
+  EXPECT_EQ(fs::status(dir / "a.svg").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "b.svg").permissions() & fs::perms::all),
+            0666 & ~mask);
+}
+
 TEST_F(PlotCommandTest, AnInputIsNeverOverwritten) {
   const std::string before = readFile(dir / "a.splot");
   EXPECT_EQ(run({"-o", "a.splot", "b.splot", "a.splot"}), 1);

@@ -107,6 +107,12 @@ std::string firstLines(size_t count, const std::string& unterminated = "") {
   return text + unterminated;
 }
 
+std::string crOnly() {
+  std::string text;
+  for (const std::string& line : threeStateLines()) text += line + "\r";
+  return text;
+}
+
 TEST(PlotReaderTest, MalformedFilesAreToldByLine) {
   const ErrorCase cases[] = {
       {"empty", "", "f.splot:1: unexpected end of file: no \"Graph Title\" line"},
@@ -144,6 +150,9 @@ TEST(PlotReaderTest, MalformedFilesAreToldByLine) {
        "f.splot:47: the y range from \"Y Minimum\" to \"Y Maximum\" is empty or not finite"},
       {"too fine y interval", replaced(46, "Y Interval 0.0001"),
        "f.splot:47: the y interval must be positive and fit the y range at most 1000 times"},
+      // Old Mac line ends: the whole file is one line.
+      {"CR line ends only", crOnly(),
+       "f.splot:1: the line ends are CR only; lines must end with LF or CR LF"},
   };
   for (const ErrorCase& c : cases) {
     PlotFile plot;
