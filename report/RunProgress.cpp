@@ -33,11 +33,11 @@ const char* RunProgress::name(RunPhase phase) {
 }
 
 double RunProgress::elapsed() const {
-  return started_ ? std::chrono::duration<double>(Clock::now() - run_start_).count() : 0.0;
+  return started_ ? std::chrono::duration<double>(now_() - run_start_).count() : 0.0;
 }
 
 void RunProgress::enter(RunPhase phase, bool draw_now) {
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = now_();
   if (!started_) {
     started_ = true;
     run_start_ = now;
@@ -83,7 +83,7 @@ std::string RunProgress::iterationText(int done, double max_diff, double target,
 
 void RunProgress::iteration(int done, double max_diff, double target) {
   if (terminal_ == nullptr) return;
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = now_();
   if (drawn_iteration_ != 0 && now - last_draw_ < kRedrawInterval) return;
   const std::string text =
       iterationText(done, max_diff, target, drawn_iteration_, drawn_diff_, elapsed());
@@ -98,7 +98,7 @@ void RunProgress::draw(const std::string& text) {
   std::fputs("\033[K", terminal_);
   std::fflush(terminal_);
   shown_ = true;
-  last_draw_ = Clock::now();
+  last_draw_ = now_();
 }
 
 void RunProgress::clear() {
@@ -111,7 +111,7 @@ void RunProgress::clear() {
 void RunProgress::finish() {
   if (started_ && phase_ != RunPhase::None) {
     totals_[static_cast<int>(phase_)] +=
-        std::chrono::duration<double>(Clock::now() - phase_start_).count();
+        std::chrono::duration<double>(now_() - phase_start_).count();
   }
   phase_ = RunPhase::None;
   clear();
@@ -120,6 +120,6 @@ void RunProgress::finish() {
 double RunProgress::seconds(RunPhase phase) const {
   if (phase == RunPhase::None) return 0;
   double total = totals_[static_cast<int>(phase)];
-  if (phase == phase_) total += std::chrono::duration<double>(Clock::now() - phase_start_).count();
+  if (phase == phase_) total += std::chrono::duration<double>(now_() - phase_start_).count();
   return total;
 }

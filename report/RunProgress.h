@@ -13,6 +13,11 @@ enum class RunPhase { Loading, Switching, Checking, Iterating, Evaluating, None 
 
 class RunProgress {
  public:
+  using Clock = std::chrono::steady_clock;
+  // Where the time comes from: the steady clock, or a test's own.
+  using TimeSource = Clock::time_point (*)();
+  void useTimeSource(TimeSource now) { now_ = now; }
+
   // Draws the line on `terminal` from now on.
   void showOn(FILE* terminal) { terminal_ = terminal; }
 
@@ -37,10 +42,10 @@ class RunProgress {
                                    double earlier_diff, double elapsed);
 
  private:
-  using Clock = std::chrono::steady_clock;
   void draw(const std::string& text);
   double elapsed() const;
 
+  TimeSource now_ = &Clock::now;
   FILE* terminal_ = nullptr;
   RunPhase phase_ = RunPhase::None;
   bool started_ = false;
