@@ -1,5 +1,7 @@
 #include "pv/VariableReport.h"
 
+#include <limits>
+
 #include "pv/DistributionPoints.h"
 #include "pv/PlotFiles.h"
 
@@ -36,6 +38,16 @@ void distributionPoints(int n, const SortPair* sorted, bool complementary,
     cumulativePoints(n, sorted, result.cumulativeX, result.cumulativeY);
   }
   probabilityPoints(n, sorted, result.probabilityX, result.probabilityY);
+  // A vector that holds values that are not finite (a divergent run) has no
+  // distribution; the zero run's probability, the complement of the others',
+  // would still come out finite. Every point then says so instead. 0 times
+  // a probability is NaN exactly when the probability is not finite.
+  double poison = 0.0;
+  for (int i = 0; i < n; ++i) poison += sorted[i].carried * 0.0;
+  if (poison == 0.0) return;
+  for (std::vector<double>* ys : {&result.cumulativeY, &result.probabilityY}) {
+    for (double& y : *ys) y = std::numeric_limits<double>::quiet_NaN();
+  }
 }
 
 std::string plotStem(const RunNames& names, const char* pvName, double startTime,
