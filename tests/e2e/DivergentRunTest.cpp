@@ -16,7 +16,7 @@ namespace {
 
 using testsupport::readFile;
 
-const std::string kFixtures = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/fixtures/";
+const std::string kExample = std::string(TARVEX_SOURCE_DIR) + "/examples/machine_repair/";
 
 // The lines of `text` that start with `prefix`.
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
@@ -31,26 +31,49 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::s
   return lines;
 }
 
+// Every point "x, y" of the plot file's "New Points" block has a y that is
+// not finite.
+void expectNoFiniteProbability(const std::string& text, const std::string& plot) {
+  const std::size_t start = text.find("New Points\n");
+  ASSERT_NE(start, std::string::npos) << plot;
+  const std::size_t end = text.find("\n\n", start);
+  const std::vector<std::string> points =
+      linesStartingWith(text.substr(start + 11, end - start - 11) + "\n", "");
+  ASSERT_FALSE(points.empty()) << plot;
+  for (const std::string& line : points) {
+    EXPECT_FALSE(std::isfinite(std::stod(line.substr(line.find(',') + 1)))) << plot << ": " << line;
+  }
+}
+
 TEST(DivergentRunTest, TheDistributionOfADivergentRunIsNotFinite) {
   testsupport::TempDir work;
   std::filesystem::create_directory(work.file("ssg"));
   std::filesystem::create_directory(work.file("sol"));
   for (const char* suffix : {".arm", ".var", ".pvtype", ".parm"}) {
-    std::filesystem::copy_file(kFixtures + "three" + suffix, work.file("ssg/three") + suffix);
+    std::filesystem::copy_file(kExample + "machine_repair" + suffix,
+                               work.file("ssg/machine_repair") + suffix);
   }
-  // SOR with a weight of 3.5 blows up on the three-state chain.
+  // SOR with a weight of 3.5 blows up on the machine-repair chain. Its
+  // variable all_running is 1 in one state only: with that state's
+  // probability a finite 0 and the others not finite, the complement rule
+  // made P(0) = 1, P(1) = 0.
   const auto r = testsupport::runProgram(
-      work.path(), {"-P", "p", "-S", "s", "-E", "three", "-G", "ssg/", "-s", "sol/", "-o", "r.txt",
-                    "-x", "run.json", "-w", "3.5"});
+      work.path(), {"-P", "p", "-S", "s", "-E", "machine_repair", "-G", "ssg/", "-s", "sol/", "-o",
+                    "r.txt", "-x", "run.json", "-w", "3.5"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string results = readFile(work.file("r.txt"));
   ASSERT_NE(results.find("Solution is divergent"), std::string::npos) << results;
 
   const nlohmann::json doc = nlohmann::json::parse(readFile(work.file("run.json")));
   EXPECT_EQ(doc["outcome"], "divergent");
-  const nlohmann::json& points = doc["variables"].at(0)["distribution"];
-  ASSERT_FALSE(points.empty());
-  for (const nlohmann::json& point : points) EXPECT_TRUE(point[1].is_null()) << point;
+  ASSERT_EQ(doc["variables"].size(), 3u);
+  for (const nlohmann::json& variable : doc["variables"]) {
+    const nlohmann::json& points = variable["distribution"];
+    ASSERT_FALSE(points.empty());
+    for (const nlohmann::json& point : points) {
+      EXPECT_TRUE(point[1].is_null()) << variable["name"] << ": " << point;
+    }
+  }
 
   // Every CSV point: x, P(X = x), P(X <= x), the two probabilities not finite.
   const std::vector<std::string> dist = linesStartingWith(readFile(work.file("r.csv")), "Dist,");
@@ -61,14 +84,11 @@ TEST(DivergentRunTest, TheDistributionOfADivergentRunIsNotFinite) {
     EXPECT_FALSE(std::isfinite(std::stod(line.substr(x_end + 1, p_end - x_end - 1)))) << line;
     EXPECT_FALSE(std::isfinite(std::stod(line.substr(p_end + 1)))) << line;
   }
-  for (const char* plot : {"sol/three.sor.busy.pdf.splot", "sol/three.sor.busy.cdf.splot"}) {
-    const std::string text = readFile(work.file(plot));
-    const std::size_t start = text.find("New Points\n");
-    ASSERT_NE(start, std::string::npos) << plot;
-    const std::size_t end = text.find("\n\n", start);
-    const std::string block = text.substr(start + 11, end - start - 11);
-    for (const std::string& line : linesStartingWith(block + "\n", "")) {
-      EXPECT_FALSE(std::isfinite(std::stod(line.substr(line.find(',') + 1)))) << plot << ": " << line;
+  for (const char* variable : {"working", "crews_busy", "all_running"}) {
+    for (const char* kind : {"pdf", "cdf"}) {
+      const std::string plot =
+          std::string("sol/machine_repair.sor.") + variable + "." + kind + ".splot";
+      expectNoFiniteProbability(readFile(work.file(plot)), plot);
     }
   }
 }
