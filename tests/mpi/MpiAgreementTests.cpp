@@ -35,13 +35,18 @@ std::string momentLines(const std::string& results) {
   return lines;
 }
 
-TEST(MpiAgreement, PrintedMeansVariancesDistributionsAndOccupancyEqualTheSequentialOnes) {
-  testsupport::TempDir work;
+// The machine-repair example in work/ssg/.
+void copyExample(const testsupport::TempDir& work) {
   std::filesystem::create_directory(work.file("ssg"));
   for (const char* suffix : {".arm", ".var", ".pvtype", ".parm"}) {
     std::filesystem::copy_file(kExample + "machine_repair" + suffix,
                                work.file("ssg/machine_repair") + suffix);
   }
+}
+
+TEST(MpiAgreement, PrintedMeansVariancesDistributionsAndOccupancyEqualTheSequentialOnes) {
+  testsupport::TempDir work;
+  copyExample(work);
   auto options = [](const std::string& dir) {
     return std::vector<std::string>{"-P", "p", "-S", "s", "-E", "machine_repair", "-G", "ssg/",
                                     "-s", dir + "/", "-o", dir + "/r.txt", "-O", dir + "/occ.txt",
@@ -75,11 +80,7 @@ TEST(MpiAgreement, PrintedMeansVariancesDistributionsAndOccupancyEqualTheSequent
 // -m N is N sweeps, on every number of ranks and for both stationary methods.
 TEST(MpiAgreement, AnIterationLimitStopsAfterExactlyThatManySweeps) {
   testsupport::TempDir work;
-  std::filesystem::create_directory(work.file("ssg"));
-  for (const char* suffix : {".arm", ".var", ".pvtype", ".parm"}) {
-    std::filesystem::copy_file(kExample + "machine_repair" + suffix,
-                               work.file("ssg/machine_repair") + suffix);
-  }
+  copyExample(work);
   for (const char* method : {"gs", "jacobi"}) {
     for (const int ranks : {1, 2}) {
       SCOPED_TRACE(std::string(method) + " on " + std::to_string(ranks) + " ranks");
