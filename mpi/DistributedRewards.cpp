@@ -5,7 +5,7 @@
 #include <string>
 
 #include "mpi/PVNameLevel.h"
-#include "mpi/RunStop.h"
+#include "mpi/RunEndOnAllRanks.h"
 #include "pv/CsvBlocks.h"
 #include "pv/DSort.h"
 #include "pv/DistributionPoints.h"

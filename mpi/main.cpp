@@ -20,13 +20,12 @@
 #include "mpi/ClosedClassCheck.h"
 #include "mpi/DistributedRewards.h"
 #include "mpi/GeneratorMatrix.h"
-#include "mpi/LoadRefusal.h"
 #include "mpi/Methods.h"
 #include "mpi/MpiCommandLine.h"
 #include "mpi/MpiSteadyStateSolver.h"
 #include "mpi/OccupancyFile.h"
 #include "mpi/PVNameLevel.h"
-#include "mpi/RunStop.h"
+#include "mpi/RunEndOnAllRanks.h"
 #include "mpi/VarShare.h"
 #include "report/ReportHelpers.h"
 #include "report/StagedOutput.h"
@@ -36,6 +35,7 @@
 #include "base/TarvexGetopt.h"
 #include "solver/ReducibleChainMessage.h"
 #include "statespace/BaseStateLevel.h"
+#include "statespace/LoadFailure.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ int run(int argc, char** argv) {
   optind = 0;
   if (base.empty()) {
     // Without a state space there is nothing to solve: the usage text.
-    endRun(1, [&] {
+    endJob(1, [&] {
       std::fputs("ERROR: no FlatStateLevel file provided.\n", stdout);
       std::fflush(stdout);
       solver->ShowCmdLineOptions();
@@ -117,17 +117,18 @@ int run(int argc, char** argv) {
   }
 
   // The state space, in the order of the sequential loader.
-  int marker = kLoadOk;
+  int marker = 0;
   if (rank == 0) {
     // A marker file's presence is what counts; a pipe of that name is refused,
     // not opened, since opening it would wait for a writer.
     struct stat info;
     if (stat((base + ".det").c_str(), &info) == 0) {
-      marker = S_ISREG(info.st_mode) ? kDeterministicModel : kNotRegularFile;
+      marker = static_cast<int>(S_ISREG(info.st_mode) ? LoadFailure::DeterministicModel
+                                                         : LoadFailure::NotRegularFile);
     }
   }
   MPI_Bcast(&marker, 1, MPI_INT, 0, PETSC_COMM_WORLD);
-  if (marker != kLoadOk) refuseStateSpace(static_cast<LoadRefusal>(marker), base + ".det");
+  if (marker != 0) endJobWithRunEnd(loadFailureEnd(static_cast<LoadFailure>(marker), base + ".det"));
   ArmShare arm = readArmShare(PETSC_COMM_WORLD, base + ".arm");
 
   // The matrix is built, and the parsed rows released, before the reward
@@ -145,7 +146,7 @@ int run(int argc, char** argv) {
     names = std::make_unique<PVNameLevel>(arm.state_count, arm.start_state, rewards.names);
     type_file_failed = !names->readPVTypeFileIfPresent(base + ".pvtype");
   }
-  endRunIfRankZeroFailed(PETSC_COMM_WORLD, type_file_failed, 1, [&names] {
+  endJobIfRankZeroFailed(PETSC_COMM_WORLD, type_file_failed, 1, [&names] {
     std::fputs(names->pv_type_failure.c_str(), stderr);
   });
   const std::vector<int> selected = steadyStatePVs(names.get(), rewards.pv_count);
@@ -259,5 +260,5 @@ int main(int argc, char** argv) {
     writeRunEnd(end);
     abortJob(end.status);
   }
-  endRun(status);
+  endJob(status);
 }
