@@ -35,7 +35,7 @@ inline bool parseInt(const char* p, const char*& stop, int& value) {
   while (isDigit(*p)) magnitude = magnitude * 10 + static_cast<unsigned>(*p++ - '0');
   stop = p;
   const auto count = p - digits;
-  if (count == 0 || count > 9) return toInt(first, p, value);
+  if (count == 0 || count > 9) [[unlikely]] return toInt(first, p, value);
   // Up to nine digits cannot overflow.
   value = negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
   return true;

@@ -46,7 +46,7 @@ class TokenReader {
     const char* stop;
     const bool valid = grammar::parseInt(in.pos, stop, value);
     // The number reached the end of the block: the rest of it is still unread.
-    if (stop == in.end && !in.eof) return readIntSlow(value);
+    if (stop == in.end && !in.eof) [[unlikely]] return readIntSlow(value);
     in.pos = const_cast<char*>(stop);
     return valid;
   }
@@ -56,7 +56,7 @@ class TokenReader {
     if (!skipSpace()) return false;
     const char* stop;
     const bool valid = grammar::parseDouble(in.pos, stop, value);
-    if (stop == in.end && !in.eof) return readDoubleSlow(value);
+    if (stop == in.end && !in.eof) [[unlikely]] return readDoubleSlow(value);
     in.pos = const_cast<char*>(stop);
     return valid;
   }
