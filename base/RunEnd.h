@@ -20,3 +20,16 @@ struct RunEnd {
   RunEnd(FILE* stream_, std::string text_, int status_, std::string detail_ = {})
       : stream(stream_), text(std::move(text_)), status(status_), detail(std::move(detail_)) {}
 };
+
+// Writes the text to its stream and the detail to standard error, flushing
+// each; then closes the stream unless it is standard error, which stays
+// open for whatever the exit itself reports.
+inline void writeRunEnd(const RunEnd& end) {
+  std::fwrite(end.text.data(), 1, end.text.size(), end.stream);
+  std::fflush(end.stream);
+  if (!end.detail.empty()) {
+    std::fwrite(end.detail.data(), 1, end.detail.size(), stderr);
+    std::fflush(stderr);
+  }
+  if (end.stream != stderr) std::fclose(end.stream);
+}

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "mpi/PVNameLevel.h"
-#include "mpi/RunStop.h"
+#include "mpi/RunEndOnAllRanks.h"
 #include "pv/DSort.h"
 #include "pv/VariableReport.h"
 #include "report/SolverDBInfo.h"

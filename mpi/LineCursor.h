@@ -1,11 +1,11 @@
-// Numbers read from one line of a state-space file, with the acceptance
-// rules of the sequential reader: a number is parsed from the start of the
-// next token and the cursor stops right after it, so "12x" reads 12 and the
-// next read fails on "x". A number without digits, or one that overflows, is
-// a failed read. The end of the line is told apart from a failed read,
-// because the parallel readers must know whether a record ends with its line.
+// Numbers read from one line of a state-space file, by the number grammar
+// the sequential reader uses (NumberGrammar.h). The end of the line is told
+// apart from a failed read, because the parallel readers must know whether a
+// record ends with its line. The byte after the line must end every number
+// scan (its newline, or a NUL), as RangeLines leaves it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 enum class ReadStatus {
@@ -16,7 +16,9 @@ enum class ReadStatus {
 
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view line) : pos(line.data()), end(line.data() + line.size()) {}
+  // `offset`: the file offset of the line's first byte.
+  LineCursor(std::string_view line, long long offset)
+      : begin(line.data()), pos(line.data()), end(line.data() + line.size()), line_offset(offset) {}
 
   // Optional sign and decimal digits, within int's range.
   ReadStatus readInt(int& value);
@@ -26,10 +28,24 @@ class LineCursor {
   bool readToken(std::string_view& token);
   // True when nothing but white space is left on the line.
   bool atLineEnd();
-  // Bytes read so far from the line that begins at `line_begin`.
-  long long consumed(const char* line_begin) const { return pos - line_begin; }
+  // The file offset of the present position.
+  long long offset() const { return line_offset + (pos - begin); }
+
+  // The token at the present position, as a position line shows it, and
+  // the file offset where it starts.
+  struct Place {
+    long long offset;
+    std::string token;
+  };
+  Place place() const;
+
+  // The position line (InputPosition.h) for the token at the present
+  // position of the file at `path`.
+  std::string describePosition(const std::string& path, std::string_view expected) const;
 
  private:
+  const char* begin;
   const char* pos;
   const char* end;
+  long long line_offset;
 };

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "mpi/MpiSteadyStateSolver.h"
-#include "mpi/RunStop.h"
+#include "mpi/RunEndOnAllRanks.h"
 #include "runctl/CommandLineCheck.h"
 #include "base/OptionScan.h"
 #include "base/RunEnd.h"
@@ -85,6 +85,6 @@ std::unique_ptr<CommandLineCheck> checkMpiCommandLine(int argc, char** argv, int
   }
   if (messages != stderr && messages != nullptr) std::fclose(messages);
   std::free(discarded_text);
-  if (end) endRun(end->status, [&] { writeRunEnd(*end); });
+  if (end) endJobWithRunEnd(*end);
   return check;
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "mpi/PetscFileOptions.h"
-#include "mpi/RunStop.h"
+#include "mpi/RunEndOnAllRanks.h"
 #include "report/ReportHelpers.h"
 #include "report/StagedOutput.h"
 #include "base/OptionScan.h"
@@ -117,7 +117,7 @@ bool MpiSteadyStateSolver::requiredOptionsGiven() const {
 void MpiSteadyStateSolver::initialize() {
   // Every rank sees the same command line, so all of them come to the same
   // decision here without talking.
-  if (!requiredOptionsGiven()) endRun(1, [this] { ShowCmdLineOptions(); });
+  if (!requiredOptionsGiven()) endJob(1, [this] { ShowCmdLineOptions(); });
   if (!comment_filename.empty()) comment_filename.insert(0, solver_path);
   if (machine_epsilon > accuracy) accuracy = machine_epsilon;
   // The sequential solver's steps, on rank 0: no output may replace an input
@@ -139,7 +139,7 @@ void MpiSteadyStateSolver::initialize() {
 void MpiSteadyStateSolver::refuseUnknownMethod() {
   Method parsed;
   if (!methodFromText(method_text, parsed)) {
-    endRun(1, [this] {
+    endJob(1, [this] {
       std::fprintf(stderr, "Unknown method \"%s\" for -M: use jacobi, gs, gmres or bicgstab.\n",
                    method_text.c_str());
       ShowCmdLineOptions();

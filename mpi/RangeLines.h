@@ -2,12 +2,14 @@
 // split a file into equal byte ranges; a line belongs to the rank whose
 // range holds the offset of its first byte, so every line is read by
 // exactly one rank and no rank reads more than its range plus the rest of
-// its last line.
+// its last line. Read in blocks through the sequential reader's buffer.
 #pragma once
 
 #include <cstdio>
-#include <memory>
+#include <string>
 #include <string_view>
+
+#include "statespace/BlockBuffer.h"
 
 class RangeLines {
  public:
@@ -34,7 +36,12 @@ class RangeLines {
   long long lineStartFrom(long long offset);
 
   // The next line of the range, without its newline; false after the last.
+  // The byte after the line (its newline, or a NUL) ends every number scan.
   bool next(std::string_view& line);
+  // The file offset of the line that next() returned last.
+  long long lineOffset() const { return line_offset; }
+  // The file offset up to which the file has been read.
+  long long readOffset() const { return in.offsetOf(in.pos); }
 
   // After next() returned a line: true when some non-space byte follows that
   // line anywhere in the file (also beyond the range).
@@ -42,21 +49,20 @@ class RangeLines {
 
   // True once reading the file failed (an I/O error). The reads above then
   // stop as at the end of the file, so the caller must refuse what it read.
-  bool readFailed() const { return read_failed; }
+  bool readFailed() const { return in.read_failed; }
+
+  // The position line (InputPosition.h) for reading that stopped at the end
+  // of the file, or where a read error stopped it.
+  std::string describeEnd(std::string_view expected) const;
 
  private:
-  // Moves the unread bytes to the front and appends more; false at the end.
-  bool refill();
+  bool refill() { return in.refill(file); }
 
   std::FILE* file = nullptr;
+  std::string path;
   long long file_size = 0;
-  std::unique_ptr<char[]> buffer;
-  std::size_t capacity = 0;
-  char* pos = nullptr;   // next unread byte
-  char* end = nullptr;   // end of the data in the buffer
-  long long pos_offset = 0;  // file offset of `pos`
+  BlockBuffer in;
   long long stop_offset = 0;
-  bool eof = true;
-  bool read_failed = false;
+  long long line_offset = 0;
   bool not_regular = false;
 };

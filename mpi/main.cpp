@@ -20,13 +20,12 @@
 #include "mpi/ClosedClassCheck.h"
 #include "mpi/DistributedRewards.h"
 #include "mpi/GeneratorMatrix.h"
-#include "mpi/LoadRefusal.h"
 #include "mpi/Methods.h"
 #include "mpi/MpiCommandLine.h"
 #include "mpi/MpiSteadyStateSolver.h"
 #include "mpi/OccupancyFile.h"
 #include "mpi/PVNameLevel.h"
-#include "mpi/RunStop.h"
+#include "mpi/RunEndOnAllRanks.h"
 #include "mpi/VarShare.h"
 #include "report/ReportHelpers.h"
 #include "report/StagedOutput.h"
@@ -38,6 +37,7 @@
 #include "solver/RunEndMessages.h"
 #include "solver/SolveReport.h"
 #include "statespace/BaseStateLevel.h"
+#include "statespace/LoadFailure.h"
 
 namespace {
 
@@ -105,17 +105,18 @@ struct StateSpace {
 // Collective: the state space, in the order of the sequential loader. A
 // state space that cannot be used ends the run.
 StateSpace load(const std::string& base, Method method, int rank) {
-  int marker = kLoadOk;
+  int marker = 0;
   if (rank == 0) {
     // A marker file's presence is what counts; a pipe of that name is refused,
     // not opened, since opening it would wait for a writer.
     struct stat info;
     if (stat((base + ".det").c_str(), &info) == 0) {
-      marker = S_ISREG(info.st_mode) ? kDeterministicModel : kNotRegularFile;
+      marker = static_cast<int>(S_ISREG(info.st_mode) ? LoadFailure::DeterministicModel
+                                                         : LoadFailure::NotRegularFile);
     }
   }
   MPI_Bcast(&marker, 1, MPI_INT, 0, PETSC_COMM_WORLD);
-  if (marker != kLoadOk) refuseStateSpace(static_cast<LoadRefusal>(marker), base + ".det");
+  if (marker != 0) endJobWithRunEnd(loadFailureEnd(static_cast<LoadFailure>(marker), base + ".det"));
   ArmShare arm = readArmShare(PETSC_COMM_WORLD, base + ".arm");
 
   // The matrix is built, and the parsed rows released, before the reward
@@ -134,7 +135,7 @@ StateSpace load(const std::string& base, Method method, int rank) {
         std::make_unique<PVNameLevel>(arm.state_count, arm.start_state, space.rewards.names);
     type_file_failed = !space.names->readPVTypeFileIfPresent(base + ".pvtype");
   }
-  endRunIfRankZeroFailed(PETSC_COMM_WORLD, type_file_failed, 1, [&space] {
+  endJobIfRankZeroFailed(PETSC_COMM_WORLD, type_file_failed, 1, [&space] {
     std::fputs(space.names->pv_type_failure.c_str(), stderr);
   });
   space.selected = steadyStatePVs(space.names.get(), space.rewards.pv_count);
@@ -212,7 +213,7 @@ int run(int argc, char** argv) {
   optind = 0;
   if (base.empty()) {
     // Without a state space there is nothing to solve: the usage text.
-    endRun(1, [&] {
+    endJob(1, [&] {
       std::fputs("ERROR: no FlatStateLevel file provided.\n", stdout);
       std::fflush(stdout);
       solver->ShowCmdLineOptions();
@@ -284,5 +285,5 @@ int main(int argc, char** argv) {
     writeRunEnd(end);
     abortJob(end.status);
   }
-  endRun(status);
+  endJob(status);
 }

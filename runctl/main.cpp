@@ -25,14 +25,7 @@ int main(int argc, char** argv) {
     runProgress().finish();
     // A failed run leaves the previous outputs as they were.
     discardStagedOutputs();
-    fwrite(end.text.data(), 1, end.text.size(), end.stream);
-    fflush(end.stream);
-    if (!end.detail.empty()) {
-      fwrite(end.detail.data(), 1, end.detail.size(), stderr);
-      fflush(stderr);
-    }
-    // Standard error stays open for whatever the exit itself reports.
-    if (end.stream != stderr) fclose(end.stream);
+    writeRunEnd(end);
     exit(end.status);
   }
 }

@@ -19,8 +19,8 @@ FlatStateLevel::FlatStateLevel(const std::string& base) : base_name(base) {
   const std::string det = base_name + ".det";
   struct stat info;
   if (stat(det.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode)) fail_not_regular_file(det);
-    fail_deterministic_model();
+    if (!S_ISREG(info.st_mode)) failLoad(LoadFailure::NotRegularFile, det);
+    failLoad(LoadFailure::DeterministicModel);
   }
   loadMatrixAndPVValues();
   if (!readPVTypeFileIfPresent(base_name + ".pvtype")) throw RunEnd(stderr, pv_type_failure, 1);

@@ -137,8 +137,8 @@ class FlatStateLevel : public BaseStateLevel {
   LineStorage line_storage;
 
  private:
-  // Read the ".arm" file into the per-row arrays (ArmFileReader.cpp) and
-  // the ".var" file into pv_names and pv_values (VarFileReader.cpp). The
+  // Read the ".arm" file into the per-row arrays (FlatMatrixLoad.cpp) and
+  // the ".var" file into pv_names and pv_values (FlatPVLoad.cpp). The
   // .arm reader calls `header_read` once state_count is known, before the
   // rows, unless the file is too short to hold that many rows; the .var
   // reader needs nothing else of the .arm file.

@@ -4,42 +4,59 @@
 #include <new>
 #include <unistd.h>
 
-#include "base/RunEnd.h"
+namespace {
 
-void fail_deterministic_model() {
-  throw RunEnd(stdout,
-               "Cannot use this solver since deterministic activities exist\n"
-               "in the model. Only deterministic steady state solver can be used.\n",
-               1);
+struct Message {
+  FILE* stream;
+  std::string text;
+};
+
+Message messageOf(LoadFailure failure, const std::string& path) {
+  switch (failure) {
+    case LoadFailure::DeterministicModel:
+      return {stdout,
+              "Cannot use this solver since deterministic activities exist\n"
+              "in the model. Only deterministic steady state solver can be used.\n"};
+    case LoadFailure::ArmNotOpened:
+      return {stdout, "Error reading file " + path + ".\n"};
+    case LoadFailure::OneState:
+      return {stderr, "Corrupt state space file or state space has only one state.\n"};
+    case LoadFailure::ArmCorrupt:
+      return {stderr, "Error reading state space file (.arm file) possibly due to corruption.\n"};
+    case LoadFailure::MissingRow:
+      return {stdout, "There is a missing row in the matrix.\n"};
+    case LoadFailure::VarCorrupt:
+      return {stderr,
+              "Error reading performance variable file (.var file) possibly due to "
+              "corruption.\n"};
+    case LoadFailure::NotRegularFile:
+      return {stderr, "ERROR: " + path + " is not a regular file.\n"};
+    case LoadFailure::ArmRecordSplit:
+      return {stderr, "The state space file " + path +
+                          " has a row record that continues on the next line.\n"
+                          "tarvex-iss-mpi splits the file between processes at line ends and "
+                          "needs every line to start with a row record.\n"};
+    case LoadFailure::VarRecordSplit:
+      return {stderr, "The performance variable file " + path +
+                          " has a record that continues on the next line.\n"
+                          "tarvex-iss-mpi splits the file between processes at line ends and "
+                          "needs every line to start with a record.\n"};
+  }
+  return {stderr, ""};
 }
 
-void fail_unreadable_arm_file(const std::string& path) {
-  throw RunEnd(stdout, "Error reading file " + path + ".\n", 1);
+}  // namespace
+
+RunEnd loadFailureEnd(LoadFailure failure, const std::string& path, const std::string& where) {
+  Message message = messageOf(failure, path);
+  // On standard error the position line simply follows the message; a
+  // message on standard output carries it as the detail for standard error.
+  if (message.stream == stderr) return RunEnd(stderr, message.text + where, 1);
+  return RunEnd(message.stream, std::move(message.text), 1, where);
 }
 
-void fail_one_state() {
-  throw RunEnd(stderr, "Corrupt state space file or state space has only one state.\n", 1);
-}
-
-void fail_corrupt_arm_file(const std::string& where) {
-  throw RunEnd(stderr,
-               "Error reading state space file (.arm file) possibly due to corruption.\n" + where,
-               1);
-}
-
-void fail_corrupt_var_file(const std::string& where) {
-  throw RunEnd(
-      stderr,
-      "Error reading performance variable file (.var file) possibly due to corruption.\n" + where,
-      1);
-}
-
-void fail_missing_row(const std::string& where) {
-  throw RunEnd(stdout, "There is a missing row in the matrix.\n", 1, where);
-}
-
-void fail_not_regular_file(const std::string& path) {
-  throw RunEnd(stderr, "ERROR: " + path + " is not a regular file.\n", 1);
+void failLoad(LoadFailure failure, const std::string& path, const std::string& where) {
+  throw loadFailureEnd(failure, path, where);
 }
 
 void require_plausible_allocation(double bytes) {

@@ -1,23 +1,41 @@
-// The ways loading or re-reading the state-space files ends the run: each
-// throws a RunEnd with its message, its stream and exit status 1. `where` is
-// the line that says where in the file the fault was found (see
-// TokenReader::describePosition); it follows the message on standard error.
+// The ways loading or re-reading the state-space files ends the run, as one
+// table shared by both solvers: each failure yields the RunEnd with its
+// message, its stream and exit status 1. The sequential solver throws it;
+// the distributed one has rank 0 write it. `where` is the line that says
+// where in the file the fault was found (see InputPosition.h); it reaches
+// standard error right after the message.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
-// A ".det" marker file exists: the model has deterministic activities.
-[[noreturn]] void fail_deterministic_model();
-// The ".arm" file at `path` cannot be opened when the state level is built.
-[[noreturn]] void fail_unreadable_arm_file(const std::string& path);
-// The ".arm" header gives exactly one state.
-[[noreturn]] void fail_one_state();
-[[noreturn]] void fail_corrupt_arm_file(const std::string& where = {});
-[[noreturn]] void fail_corrupt_var_file(const std::string& where = {});
-[[noreturn]] void fail_missing_row(const std::string& where = {});
-// An input file that exists but is not a regular file.
-[[noreturn]] void fail_not_regular_file(const std::string& path);
+#include "base/RunEnd.h"
+
+enum class LoadFailure : int {
+  // A ".det" marker file exists: the model has deterministic activities.
+  DeterministicModel = 1,
+  // The ".arm" file at `path` cannot be opened when the state level is built.
+  ArmNotOpened,
+  // The ".arm" header gives exactly one state.
+  OneState,
+  ArmCorrupt,
+  MissingRow,
+  VarCorrupt,
+  // An input file at `path` exists but is not a regular file.
+  NotRegularFile,
+  // Only the distributed reader, which splits the files between processes
+  // at line ends, meets these: a record of the file at `path` continues on
+  // the next line.
+  ArmRecordSplit,
+  VarRecordSplit,
+};
+
+// The RunEnd for `failure`; `path` is used where the message names a file.
+RunEnd loadFailureEnd(LoadFailure failure, const std::string& path = {},
+                      const std::string& where = {});
+
+// Throws loadFailureEnd(failure, path, where).
+[[noreturn]] void failLoad(LoadFailure failure, const std::string& path = {},
+                           const std::string& where = {});
 
 // Throws std::bad_alloc (the out-of-memory end of the run) at once when
 // `bytes`, the size that a file's header implies, is more than the machine's

@@ -45,7 +45,7 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
       // Repeated entries could pile more than a line can count onto one
       // new line; such a file is refused rather than miscounted.
       int& count = new_major_size[minor[k]];
-      if (count == INT_MAX) fail_corrupt_arm_file();
+      if (count == INT_MAX) failLoad(LoadFailure::ArmCorrupt);
       ++count;
     }
   }
@@ -61,7 +61,7 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
 
   const std::string path = base_name + ".arm";
   ArmFileReader arm;
-  if (!arm.open(path.c_str())) fail_corrupt_arm_file();
+  if (!arm.open(path.c_str())) failLoad(LoadFailure::ArmCorrupt);
   int ignored_initial = 0;
   int ignored_states = 0;
   arm.readHeader(ignored_initial, ignored_states);

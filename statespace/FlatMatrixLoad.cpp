@@ -1,4 +1,4 @@
-// Reading the state-space file (".arm") into the per-row arrays of the flat
+// Loading the state-space file (".arm") into the per-row arrays of the flat
 // state level. The token-level record reader is ArmFileReader.h; the re-read
 // into the other orientation is OrientationSwitch.cpp.
 #include "statespace/ArmFileReader.h"
@@ -26,14 +26,14 @@ int rowsThatFit(long long bytes, int states) {
 void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
   const std::string path = base_name + ".arm";
   ArmFileReader arm;
-  if (!arm.open(path.c_str())) fail_unreadable_arm_file(path);
+  if (!arm.open(path.c_str())) failLoad(LoadFailure::ArmNotOpened, path);
   int initial = 0;
   int n = 0;
   arm.readHeader(initial, n);
   start_state = static_cast<int>(static_cast<unsigned>(initial) - 1u);
   state_count = n;
-  if (n == 1) fail_one_state();
-  if (n < 1) arm.fail("a number of states of at least 2");
+  if (n == 1) failLoad(LoadFailure::OneState);
+  if (n < 1) arm.fail(arm_rules::kEnoughStates);
 
   // A count that the file cannot hold is found out when its rows run out;
   // until then only as many lines are allocated as could be there.
@@ -65,7 +65,7 @@ void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
   };
 
   for (int i = 0; i < n; ++i) {
-    if (i == line_capacity) arm.fail("another row");
+    if (i == line_capacity) arm.fail(arm_rules::kAnotherRow);
     arm.readRowNumber(i + 1);
     const std::size_t line_start = scratch_rates.size();
     for (;;) {
@@ -75,7 +75,7 @@ void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
       scratch_rates.push_back(arm.readRate(column - 1 == i));
     }
     const std::size_t line_size = scratch_rates.size() - line_start;
-    if (line_size > static_cast<std::size_t>(INT_MAX)) fail_corrupt_arm_file();
+    if (line_size > static_cast<std::size_t>(INT_MAX)) failLoad(LoadFailure::ArmCorrupt);
     major_size[i] = static_cast<int>(line_size);
 
     if (line_size >= LineStorage::kChunkEntries && pending_first < i) {
