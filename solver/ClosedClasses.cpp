@@ -1,7 +1,8 @@
 #include "solver/ClosedClasses.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "solver/ISSSolver.h"
 #include "statespace/FlatLineTraversal.h"
@@ -29,6 +30,18 @@ bool everyStateReaches(int n, const PredecessorLists& graph, int target) {
   return tail == n;
 }
 
+namespace {
+
+// Adds `state` to the ascending list of the smallest states seen, which
+// holds at most kNamedClassStates.
+void keepSmallest(std::vector<int>& lowest, int state) {
+  if (lowest.size() == kNamedClassStates && state > lowest.back()) return;
+  lowest.insert(std::upper_bound(lowest.begin(), lowest.end(), state), state);
+  if (lowest.size() > kNamedClassStates) lowest.pop_back();
+}
+
+}  // namespace
+
 std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
   // The search walks the reversed graph (from a state to its predecessors);
   // its components are those of the chain. A chain transition w -> v leaves
@@ -50,6 +63,7 @@ std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
   std::vector<char> left;  // per component: some transition leaves it
   std::vector<int> size;
   std::vector<int> first;  // smallest state of the component
+  std::vector<std::vector<int>> named;  // its smallest states, ascending
   int counter = 0;
 
   for (int root = 0; root < n; ++root) {
@@ -79,6 +93,7 @@ std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
         const int c = static_cast<int>(size.size());
         int count = 0;
         int smallest = v;
+        std::vector<int> lowest;
         int w;
         do {
           w = stack.back();
@@ -86,9 +101,11 @@ std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
           mark[w] = n + c;
           ++count;
           if (w < smallest) smallest = w;
+          keepSmallest(lowest, w);
         } while (w != v);
         size.push_back(count);
         first.push_back(smallest);
+        named.push_back(std::move(lowest));
         left.push_back(0);
       }
       if (!calls.empty()) {
@@ -104,7 +121,7 @@ std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
 
   std::vector<ClosedClass> closed;
   for (int c = 0; c < static_cast<int>(size.size()); ++c) {
-    if (!left[c]) closed.push_back({size[c], first[c]});
+    if (!left[c]) closed.push_back({size[c], first[c], std::move(named[c])});
   }
   std::sort(closed.begin(), closed.end(),
             [](const ClosedClass& a, const ClosedClass& b) { return a.first < b.first; });
@@ -172,6 +189,12 @@ void collectPredecessors(Container* container, Iterator* iterator, int n, Predec
 }  // namespace
 
 std::vector<int> ISSSolver::reducible_class_sizes() {
+  std::vector<int> sizes;
+  for (const ClosedClass& c : reducible_classes()) sizes.push_back(c.size);
+  return sizes;
+}
+
+std::vector<ClosedClass> ISSSolver::reducible_classes() {
   BaseStateLevel::EdgeBaseContainer* container = nullptr;
   BaseStateLevel::EdgeBaseIterator* iterator = nullptr;
   state_level->allocateAllEdgesContainer(container);
@@ -197,7 +220,7 @@ std::vector<int> ISSSolver::reducible_class_sizes() {
       everyStateReaches(num_states, graph, num_states - 1)) {
     return {};
   }
-  std::vector<int> sizes = closedClassSizes(num_states, graph);
-  if (sizes.size() < 2) sizes.clear();
-  return sizes;
+  std::vector<ClosedClass> classes = closedClasses(num_states, graph);
+  if (classes.size() < 2) classes.clear();
+  return classes;
 }

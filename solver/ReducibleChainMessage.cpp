@@ -33,3 +33,41 @@ std::string reducibleChainMessage(const std::vector<int>& class_sizes) {
   std::snprintf(message.data(), message.size() + 1, kReducibleFormat, count, sizes.c_str());
   return message;
 }
+
+namespace {
+
+constexpr const char* kNumbering = "numbered from 1 as in the .arm file";
+
+// 0-based states as the .arm file numbers them.
+std::string fileNumbers(const std::vector<int>& states) {
+  std::string list;
+  for (const int state : states) list += (list.empty() ? "" : ", ") + std::to_string(state + 1);
+  return list;
+}
+
+}  // namespace
+
+std::string absorbingStatesNote(const std::vector<int>& first_states, long long count) {
+  const std::string states = count == 1 ? " absorbing state (" : " absorbing states (";
+  std::string note = "The chain has " + std::to_string(count) + states + kNumbering + "): ";
+  if (static_cast<long long>(first_states.size()) < count) note += "the first are ";
+  return note + fileNumbers(first_states) + ".\n";
+}
+
+std::string closedClassesNote(const std::vector<ClosedClass>& classes) {
+  std::string note = std::string("The closed classes (states ") + kNumbering + "): ";
+  const std::size_t listed = std::min(classes.size(), kListedClasses);
+  for (std::size_t c = 0; c < listed; ++c) {
+    const ClosedClass& closed = classes[c];
+    if (c > 0) note += ", ";
+    note += "{" + fileNumbers(closed.states);
+    if (static_cast<std::size_t>(closed.size) > closed.states.size()) {
+      note += ", ... of " + std::to_string(closed.size);
+    }
+    note += "}";
+  }
+  if (classes.size() > listed) {
+    note += " and " + std::to_string(classes.size() - listed) + " more";
+  }
+  return note + ".\n";
+}
