@@ -122,16 +122,28 @@ void checkWords(int argc, char** argv, FILE* messages, const ProgramSyntax& synt
       const char letter = *at;
       const char* entry = letter == ':' ? nullptr : std::strchr(all_options.c_str(), letter);
       if (entry == nullptr) {
-        std::string reason = std::string("unknown option letter -") + letter + " in '" + word + "'";
-        // Name what the rest of the word would have become.
+        // Every unknown letter up to the first that takes a value, and what
+        // that value would have been.
+        std::string unknown = std::string("-") + letter;
+        std::string consequence;
         for (const char* rest = at + 1; *rest != '\0'; ++rest) {
           const char* later = *rest == ':' ? nullptr : std::strchr(all_options.c_str(), *rest);
-          if (later == nullptr || later[1] != ':') continue;
+          if (later == nullptr) {
+            unknown += std::string(", -") + *rest;
+            continue;
+          }
+          if (later[1] != ':') continue;
           const std::string value = rest[1] != '\0' ? rest + 1 : (i + 1 < argc ? argv[i + 1] : "");
-          reason += std::string(": the rest would give -") + *rest + " the value '" + value + "'";
+          consequence = std::string(": the rest of the word would give -") + *rest +
+                        " the value '" + value + "'";
           break;
         }
-        throw RunEnd(stderr, usageWithReason(syntax, reason), 1);
+        const bool several = unknown.size() > 2;
+        throw RunEnd(stderr,
+                     usageWithReason(syntax, std::string(several ? "unknown option letters "
+                                                                 : "unknown option letter ") +
+                                                 unknown + " in '" + word + "'" + consequence),
+                     1);
       }
       if (entry[1] != ':') continue;
       const bool optional = entry[2] == ':';

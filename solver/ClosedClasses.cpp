@@ -30,18 +30,6 @@ bool everyStateReaches(int n, const PredecessorLists& graph, int target) {
   return tail == n;
 }
 
-namespace {
-
-// Adds `state` to the ascending list of the smallest states seen, which
-// holds at most kNamedClassStates.
-void keepSmallest(std::vector<int>& lowest, int state) {
-  if (lowest.size() == kNamedClassStates && state > lowest.back()) return;
-  lowest.insert(std::upper_bound(lowest.begin(), lowest.end(), state), state);
-  if (lowest.size() > kNamedClassStates) lowest.pop_back();
-}
-
-}  // namespace
-
 std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
   // The search walks the reversed graph (from a state to its predecessors);
   // its components are those of the chain. A chain transition w -> v leaves
@@ -63,7 +51,6 @@ std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
   std::vector<char> left;  // per component: some transition leaves it
   std::vector<int> size;
   std::vector<int> first;  // smallest state of the component
-  std::vector<std::vector<int>> named;  // its smallest states, ascending
   int counter = 0;
 
   for (int root = 0; root < n; ++root) {
@@ -93,7 +80,6 @@ std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
         const int c = static_cast<int>(size.size());
         int count = 0;
         int smallest = v;
-        std::vector<int> lowest;
         int w;
         do {
           w = stack.back();
@@ -101,11 +87,9 @@ std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
           mark[w] = n + c;
           ++count;
           if (w < smallest) smallest = w;
-          keepSmallest(lowest, w);
         } while (w != v);
         size.push_back(count);
         first.push_back(smallest);
-        named.push_back(std::move(lowest));
         left.push_back(0);
       }
       if (!calls.empty()) {
@@ -119,6 +103,12 @@ std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
     }
   }
 
+  // The smallest states of the closed classes, in one ascending pass.
+  std::vector<std::vector<int>> named(size.size());
+  for (int s = 0; s < n; ++s) {
+    const int c = mark[s] - n;
+    if (!left[c] && named[c].size() < kNamedClassStates) named[c].push_back(s);
+  }
   std::vector<ClosedClass> closed;
   for (int c = 0; c < static_cast<int>(size.size()); ++c) {
     if (!left[c]) closed.push_back({size[c], first[c], std::move(named[c])});
