@@ -1,10 +1,13 @@
 #include "mpi/ClosedClassCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "solver/ClosedClasses.h"
+#include "solver/ReducibleChainMessage.h"
 
 namespace {
 
@@ -271,8 +274,44 @@ ClassCheck checkClosedClasses(Mat m) {
   MPI_Bcast(&first, 1, MPI_INT, 0, comm());
   if (count > 1) {
     check.class_sizes = std::move(sizes);
+    check.classes = classes;
   } else {
     check.reached_by_all = first;
   }
   return check;
+}
+
+AbsorbingStates findAbsorbingStates(Vec diagonal) {
+  // The threshold of GeneratorMatrix and of the sequential solver.
+  constexpr double kAbsorbingThreshold = 1e-11;
+  PetscInt lo = 0;
+  PetscInt hi = 0;
+  VecGetOwnershipRange(diagonal, &lo, &hi);
+  const PetscScalar* d = nullptr;
+  VecGetArrayRead(diagonal, &d);
+  long long local_count = 0;
+  std::vector<int> local_first(kNamedAbsorbingStates, -1);  // -1: none
+  for (PetscInt i = 0; i < hi - lo; ++i) {
+    if (!(std::fabs(PetscRealPart(d[i])) < kAbsorbingThreshold)) continue;
+    if (local_count < static_cast<long long>(kNamedAbsorbingStates)) {
+      local_first[static_cast<std::size_t>(local_count)] = static_cast<int>(lo + i);
+    }
+    ++local_count;
+  }
+  VecRestoreArrayRead(diagonal, &d);
+  int rank = 0;
+  int size = 1;
+  MPI_Comm_rank(comm(), &rank);
+  MPI_Comm_size(comm(), &size);
+  AbsorbingStates found;
+  MPI_Reduce(&local_count, &found.count, 1, MPI_LONG_LONG, MPI_SUM, 0, comm());
+  const int named = static_cast<int>(kNamedAbsorbingStates);
+  std::vector<int> all(rank == 0 ? static_cast<std::size_t>(named) * size : 0);
+  MPI_Gather(local_first.data(), named, MPI_INT, all.data(), named, MPI_INT, 0, comm());
+  // The ranks hold ascending ranges of states: their lists in rank order are
+  // ascending already.
+  for (const int state : all) {
+    if (state >= 0 && found.first.size() < kNamedAbsorbingStates) found.first.push_back(state);
+  }
+  return found;
 }

@@ -16,10 +16,23 @@
 
 #include <petscmat.h>
 
+#include "solver/ClosedClasses.h"
+
 struct ClassCheck {
   std::vector<int> class_sizes;  // two or more, by smallest state: the chain is refused
   PetscInt reached_by_all = -1;  // with one closed class: a state of it
+  std::vector<ClosedClass> classes;  // rank 0, when refused: each class's smallest states
 };
+
+// The absorbing states of the chain: how many, and the smallest of them.
+struct AbsorbingStates {
+  long long count = 0;
+  std::vector<int> first;  // rank 0: at most kNamedAbsorbingStates, ascending, 0-based
+};
+
+// Collective: the states whose diagonal entry is 0 (|q_ii| below 1e-11,
+// as GeneratorMatrix finds the first of them).
+AbsorbingStates findAbsorbingStates(Vec diagonal);
 
 // Collective; every rank gets the same answer. Entries on the diagonal and
 // entries of rate 0 are no transitions.

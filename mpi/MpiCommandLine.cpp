@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* kProgram = "tarvex-iss-mpi";
-constexpr const char* kVersion = "tarvex-iss-mpi 1.0.0\n";
 
 constexpr const char* kHelp =
     "Usage: mpirun -n <processes> tarvex-iss-mpi -P <project> -S <study> -E <experiment>\n"
@@ -46,7 +45,8 @@ constexpr const char* kHelp =
     "cannot be written.\n";
 
 ProgramSyntax mpiSyntax() {
-  return {kProgram, "M:", MpiSteadyStateSolver::fullUsageText(), kHelp, kVersion};
+  return {kProgram, "M:", MpiSteadyStateSolver::fullUsageText(), kHelp,
+          CommandLineCheck::versionText(kProgram)};
 }
 
 // The JSON record needs the residual and the phase times of a run in one
@@ -63,7 +63,21 @@ void refuseExport(int argc, char** argv) {
                std::string(kProgram) +
                    ": option -x: the distributed solver writes no JSON record of the run "
                    "(tarvex-iss does); nothing was run\n" +
-                   MpiSteadyStateSolver::fullUsageText(),
+                   MpiSteadyStateSolver::fullUsageText() + CommandLineCheck::helpHint(kProgram),
+               1);
+}
+
+// An empty method name would quietly become the default method.
+void refuseEmptyMethod(int argc, char** argv) {
+  bool empty = false;
+  scanOptions(argc, argv, "M:", [&empty](int letter, const char* value) {
+    if (letter == 'M') empty = *value == '\0';
+    return true;
+  });
+  if (!empty) return;
+  throw RunEnd(stderr,
+               std::string(kProgram) + ": option -M '': the method name is empty\n" +
+                   MpiSteadyStateSolver::fullUsageText() + CommandLineCheck::helpHint(kProgram),
                1);
 }
 
@@ -80,6 +94,7 @@ std::unique_ptr<CommandLineCheck> checkMpiCommandLine(int argc, char** argv, int
     check = std::make_unique<CommandLineCheck>(argc, argv, messages != nullptr ? messages : stderr,
                                                mpiSyntax());
     refuseExport(argc, argv);
+    refuseEmptyMethod(argc, argv);
   } catch (const RunEnd& thrown) {
     end = thrown;
   }

@@ -1,12 +1,15 @@
 #include "mpi/MpiSteadyStateSolver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "mpi/PetscFileOptions.h"
 #include "mpi/RunEndOnAllRanks.h"
+#include "report/OpenFailure.h"
 #include "report/ReportHelpers.h"
 #include "report/StagedOutput.h"
+#include "runctl/CommandLineCheck.h"
 #include "base/OptionScan.h"
 #include "solver/ConvergenceDecision.h"
 #include "solver/IterationOptions.h"
@@ -131,7 +134,9 @@ void MpiSteadyStateSolver::initialize() {
     DisplayBanners();
     if (state_prob_enabled) {
       state_prob_file = openStagedOutput(state_prob_filename);
-      if (state_prob_file == nullptr) fatal_error(stdout, "can't open state occupancy file");
+      if (state_prob_file == nullptr) {
+      fatal_open_error(stdout, "can't open state occupancy file", state_prob_filename, errno);
+    }
     }
   });
 }
@@ -143,6 +148,7 @@ void MpiSteadyStateSolver::refuseUnknownMethod() {
       std::fprintf(stderr, "Unknown method \"%s\" for -M: use jacobi, gs, gmres or bicgstab.\n",
                    method_text.c_str());
       ShowCmdLineOptions();
+      std::fputs(CommandLineCheck::helpHint("tarvex-iss-mpi").c_str(), stderr);
     });
   }
 }

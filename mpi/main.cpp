@@ -143,11 +143,20 @@ StateSpace load(const std::string& base, Method method, int rank) {
 }
 
 // Collective: why the iteration cannot solve the chain (an absorbing state,
-// two or more closed classes), or empty. `classes` receives the check.
-std::string unsolvableChain(const GeneratorMatrix& g, ClassCheck& classes) {
-  if (g.first_absorbing >= 0) return kAbsorbingStateMessage;
+// two or more closed classes), or empty. `classes` receives the check, and
+// `states_note` (rank 0) the states that make the chain unsolvable.
+std::string unsolvableChain(const GeneratorMatrix& g, ClassCheck& classes,
+                            std::string& states_note) {
+  if (g.first_absorbing >= 0) {
+    const AbsorbingStates absorbing = findAbsorbingStates(g.diagonal);
+    states_note = absorbingStatesNote(absorbing.first, absorbing.count);
+    return kAbsorbingStateMessage;
+  }
   classes = checkClosedClasses(g.matrix);
-  if (!classes.class_sizes.empty()) return reducibleChainMessage(classes.class_sizes);
+  if (!classes.class_sizes.empty()) {
+    states_note = closedClassesNote(classes.classes);
+    return reducibleChainMessage(classes.class_sizes);
+  }
   return {};
 }
 
@@ -217,6 +226,7 @@ int run(int argc, char** argv) {
       std::fputs("ERROR: no FlatStateLevel file provided.\n", stdout);
       std::fflush(stdout);
       solver->ShowCmdLineOptions();
+      std::fputs(CommandLineCheck::helpHint("tarvex-iss-mpi").c_str(), stderr);
     });
   }
 
@@ -225,10 +235,15 @@ int run(int argc, char** argv) {
   solver->initialize();
 
   ClassCheck classes;
-  const std::string refusal = unsolvableChain(space.matrix, classes);
+  std::string states_note;
+  const std::string refusal = unsolvableChain(space.matrix, classes, states_note);
   if (!refusal.empty()) {
     // No results: no other output is kept.
-    if (rank == 0) writeRefusal(solver->output_file, refusal);
+    if (rank == 0) {
+      writeRefusal(solver->output_file, refusal);
+      std::fputs(states_note.c_str(), stderr);
+      std::fflush(stderr);
+    }
     destroyGeneratorMatrix(space.matrix);
     solver->finish(false);
     solver.reset();

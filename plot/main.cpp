@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ProgramVersion.h"
 #include "plot/Chart.h"
 #include "plot/OutputFile.h"
 #include "plot/PlotFile.h"
@@ -26,6 +27,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage = "usage: tarvex-plot [-o OUT.svg] FILE.splot...\n";
+constexpr const char* kHelp =
+    "usage: tarvex-plot [-o OUT.svg] FILE.splot...\n"
+    "Draws the distribution plot files (.splot) that tarvex-iss writes as SVG charts.\n"
+    "\n"
+    "  FILE.splot...     each file becomes FILE.svg beside it\n"
+    "  -o <OUT.svg>      all files overlaid in one chart, with a legend\n"
+    "  --                every word after it is a file\n"
+    "  -h, --help        this text\n"
+    "  --version         the program's name and version\n"
+    "\n"
+    "Exit status: 0 when every chart was drawn, 1 otherwise.\n";
 constexpr std::string_view kPlotSuffix = ".splot";
 
 struct Options {
@@ -47,7 +59,10 @@ int readOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--") {
       only_files = true;
     } else if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      return -1;
+    } else if (arg == "--version") {
+      std::fputs("tarvex-plot " TARVEX_VERSION "\n", stdout);
       return -1;
     } else if (arg.substr(0, 2) == "-o") {
       if (!options.output.empty()) {

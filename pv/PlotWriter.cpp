@@ -1,10 +1,12 @@
 #include "pv/PlotWriter.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 
 #include "pv/DistributionPoints.h"
 #include "pv/SplotFormat.h"
+#include "report/OpenFailure.h"
 #include "report/ReportHelpers.h"
 #include "report/StagedOutput.h"
 
@@ -46,7 +48,7 @@ void writeSplotFile(const char* path, const char* title, const RunNames& names,
                     const double* xs, const double* ys, FILE* resultsFile) {
   using namespace splot;
   FILE* out = openStagedOutput(path);
-  if (out == nullptr) fatal_error(resultsFile, kCannotOpenPlotFile);
+  if (out == nullptr) fatal_open_error(resultsFile, kCannotOpenPlotFile, path, errno);
 
   const double xmax = count > 0 ? unsignedZero(xs[count - 1]) : 0.0;
   const double xmin = count > 0 ? unsignedZero(xs[0]) : 0.0;

@@ -6,11 +6,12 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "base/ProgramVersion.h"
 #include "report/ReportHelpers.h"
 
 namespace {
 
-constexpr const char* kVersionText = "Version 2.5";
+constexpr const char* kVersionText = "Version " TARVEX_VERSION;
 constexpr const char* kCopyrightText =
     "\nCopyright (C) The Tarvex developers. All rights reserved.";
 constexpr const char* kStarRun = "***************************************";  // 39

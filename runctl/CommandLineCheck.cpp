@@ -1,21 +1,22 @@
 #include "runctl/CommandLineCheck.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "base/OptionScan.h"
+#include "base/ProgramVersion.h"
 #include "base/RunEnd.h"
 #include "solver/ISSSolver.h"
 #include "solver/IterationOptions.h"
 
 namespace {
-
-constexpr const char* kVersion = "1.0.0";
 
 // Every component's letters at once: G:E: (state level), j (method),
 // D:P:G:S:s:E:d:o:v::K:O:x: (solver base), a:w:m:c (iterative driver).
@@ -66,33 +67,83 @@ std::string usageWithReason(const ProgramSyntax& syntax, const std::string& reas
   return syntax.name + ": " + reason + "\n" + syntax.usage;
 }
 
-// Letters no scan knows: warned about and otherwise ignored, as every scan
-// ignores them. Walks the words as the scanners do (non-option words and
-// the word after "--" are passed over), so that the warning can name the
-// word, and say when a letter after an unknown one takes the rest of the
-// word as its value ("-epsilon": -s gets "ilon"). A program's own letter
-// must have its value as a separate word: the shared scanners do not know
-// the letter and would read a glued value as their own letters ("-Mjacobi":
-// -o gets "bi"), so that is refused.
-void warnAboutLetters(int argc, char** argv, FILE* messages, const ProgramSyntax& syntax) {
+// A level given as the word after a bare -v is never read (the level must
+// be glued): a number there is what the user meant as the level.
+bool isLevel(const char* word) {
+  if (*word == '\0') return false;
+  for (const char* at = word; *at != '\0'; ++at) {
+    if (*at < '0' || *at > '9') return false;
+  }
+  return true;
+}
+
+std::string quotedList(const std::vector<std::string>& words) {
+  std::string list;
+  for (const std::string& word : words) list += (list.empty() ? "'" : ", '") + word + "'";
+  return list;
+}
+
+// Walks the words as the scanners do (non-option words and the word after
+// "--" are passed over), every component's letters at once. A letter no
+// component knows is refused: the letters after it in the same word are
+// read as other options, and their values as files ("-epsilon": -s gets
+// "ilon"). A program's own letter must have its value as a separate word:
+// the shared scanners do not know the letter and would read a glued value
+// as their own letters ("-Mjacobi": -o gets "bi"), so that is refused too.
+// What the scanners silently pass over is named in a warning: a level after
+// a bare -v, words that are neither options nor values, and an option given
+// again with another value (the last one is used).
+void checkWords(int argc, char** argv, FILE* messages, const ProgramSyntax& syntax) {
   const std::string all_options = kAllOptions + syntax.own_options;
   const char* name = syntax.name.c_str();
+  std::vector<std::string> unread;
+  std::vector<std::pair<char, std::vector<std::string>>> values;  // in order of first use
+  auto record = [&values](char letter, const std::string& value) {
+    for (auto& [seen, list] : values) {
+      if (seen == letter) {
+        list.push_back(value);
+        return;
+      }
+    }
+    values.push_back({letter, {value}});
+  };
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
     if (std::strcmp(word, "--") == 0) {
+      if (i + 1 < argc) unread.push_back(argv[i + 1]);
       ++i;
       continue;
     }
-    if (word[0] != '-' || word[1] == '\0') continue;
-    bool unknown_seen = false;
+    if (word[0] != '-' || word[1] == '\0') {
+      unread.push_back(word);
+      continue;
+    }
     for (const char* at = word + 1; *at != '\0'; ++at) {
       const char letter = *at;
       const char* entry = letter == ':' ? nullptr : std::strchr(all_options.c_str(), letter);
       if (entry == nullptr) {
-        std::fprintf(messages, "%s: warning: unknown option letter -%c in '%s' ignored\n", name,
-                     letter, word);
-        unknown_seen = true;
-        continue;
+        // Every unknown letter up to the first that takes a value, and what
+        // that value would have been.
+        std::string unknown = std::string("-") + letter;
+        std::string consequence;
+        for (const char* rest = at + 1; *rest != '\0'; ++rest) {
+          const char* later = *rest == ':' ? nullptr : std::strchr(all_options.c_str(), *rest);
+          if (later == nullptr) {
+            unknown += std::string(", -") + *rest;
+            continue;
+          }
+          if (later[1] != ':') continue;
+          const std::string value = rest[1] != '\0' ? rest + 1 : (i + 1 < argc ? argv[i + 1] : "");
+          consequence = std::string(": the rest of the word would give -") + *rest +
+                        " the value '" + value + "'";
+          break;
+        }
+        const bool several = unknown.size() > 2;
+        throw RunEnd(stderr,
+                     usageWithReason(syntax, std::string(several ? "unknown option letters "
+                                                                 : "unknown option letter ") +
+                                                 unknown + " in '" + word + "'" + consequence),
+                     1);
       }
       if (entry[1] != ':') continue;
       const bool optional = entry[2] == ':';
@@ -104,19 +155,35 @@ void warnAboutLetters(int argc, char** argv, FILE* messages, const ProgramSyntax
                      1);
       }
       if (at[1] != '\0') {
-        if (unknown_seen) {
-          std::fprintf(messages, "%s: warning: in '%s', -%c takes '%s' as its value\n", name,
-                       word, letter, at + 1);
+        record(letter, optional ? std::string("-") + letter + (at + 1) : std::string(at + 1));
+      } else if (optional) {
+        record(letter, std::string("-") + letter);
+        if (i + 1 < argc && isLevel(argv[i + 1])) {
+          std::fprintf(messages,
+                       "%s: warning: '-%c %s': the level of -%c is read only when glued; "
+                       "'%s' is not read and the level is 1 (write -%c%s)\n",
+                       name, letter, argv[i + 1], letter, argv[i + 1], letter, argv[i + 1]);
+          ++i;
         }
-      } else if (!optional) {
-        if (i + 1 >= argc) {
-          std::fprintf(messages, "%s: warning: option -%c at the end has no value; ignored\n",
-                       name, letter);
-        }
-        ++i;  // the next word is the value
+      } else if (i + 1 >= argc) {
+        std::fprintf(messages, "%s: warning: option -%c at the end has no value; ignored\n", name,
+                     letter);
+      } else {
+        record(letter, argv[++i]);  // the next word is the value
       }
       break;
     }
+  }
+  if (!unread.empty()) {
+    std::fprintf(messages, "%s: warning: %s %s neither an option nor an option's value; ignored\n",
+                 name, quotedList(unread).c_str(), unread.size() > 1 ? "are" : "is");
+  }
+  for (const auto& [letter, list] : values) {
+    bool differ = false;
+    for (const std::string& value : list) differ = differ || value != list.front();
+    if (!differ) continue;
+    std::fprintf(messages, "%s: warning: -%c given with the values %s; the last, '%s', is used\n",
+                 name, letter, quotedList(list).c_str(), list.back().c_str());
   }
 }
 
@@ -184,6 +251,52 @@ void refuseControlCharactersInNames(int argc, char** argv, const ProgramSyntax& 
                usageWithReason(syntax, refused + ": the name contains a control character"), 1);
 }
 
+// The directory a file name leads into: what comes before its last slash.
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why files cannot be created in `directory`, or "" when they can. The
+// solver directory must take new files (the plot files, and the temporaries
+// every output is written through); for the other outputs the directory
+// must exist.
+std::string unusableDirectory(const std::string& directory, bool needs_writing) {
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0) return std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
+  if (needs_writing && access(directory.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
+// A run whose files have nowhere to go is refused before the state space is
+// loaded, rather than after the work, naming the directory and the reason.
+void refuseMissingDirectories(int argc, char** argv, const std::string& name) {
+  std::vector<std::pair<char, std::string>> last;  // the value in force of each letter
+  scanOptions(argc, argv, kBaseOptions, [&last](int letter, const char* value) {
+    if (letter == 0 || std::strchr("sodOx", letter) == nullptr) return true;
+    for (auto& [seen, text] : last) {
+      if (seen == letter) {
+        text = value;
+        return true;
+      }
+    }
+    last.emplace_back(static_cast<char>(letter), value);
+    return true;
+  });
+  for (const auto& [letter, value] : last) {
+    const std::string directory = directoryOf(value);
+    const std::string reason = unusableDirectory(directory, letter == 's');
+    if (reason.empty()) continue;
+    throw RunEnd(stderr,
+                 name + ": -" + letter + " " + value + ": the directory " + directory +
+                     (letter == 's' ? " cannot take the solver's files: " : " cannot be used: ") +
+                     reason + "\n",
+                 1);
+  }
+}
+
 bool isDirectory(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::is_directory(path, ignored);
@@ -198,17 +311,27 @@ bool exists(const std::string& path) {
 
 std::string CommandLineCheck::helpText() { return kHelp; }
 
-std::string CommandLineCheck::versionText() { return std::string("tarvex-iss ") + kVersion + "\n"; }
+std::string CommandLineCheck::versionText(const std::string& program) {
+  // The version the results banner shows ("Version 2.5").
+  return program + " " + TARVEX_VERSION + "\n";
+}
+
+std::string CommandLineCheck::helpHint(const std::string& program) {
+  // The usage text lists only the common options; -j, -x and the others are in the help.
+  return "Run '" + program + " --help' for a description of every option.\n";
+}
 
 ProgramSyntax CommandLineCheck::sequentialSyntax() {
-  return {"tarvex-iss", "", ISSSolver::fullUsageText(), helpText(), versionText()};
+  return {"tarvex-iss", "", ISSSolver::fullUsageText(), helpText(), versionText("tarvex-iss")};
 }
 
 CommandLineCheck::CommandLineCheck(int argc, char** argv, FILE* messages)
     : CommandLineCheck(argc, argv, messages, sequentialSyntax()) {}
 
 CommandLineCheck::CommandLineCheck(int argc, char** argv, FILE* messages,
-                                   const ProgramSyntax& syntax) {
+                                   const ProgramSyntax& given) {
+  ProgramSyntax syntax = given;
+  syntax.usage += helpHint(syntax.name);
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
     if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
@@ -225,7 +348,7 @@ CommandLineCheck::CommandLineCheck(int argc, char** argv, FILE* messages,
                    1);
     }
   }
-  warnAboutLetters(argc, argv, messages, syntax);
+  checkWords(argc, argv, messages, syntax);
   const IterationOptions options =
       readIterationOptions(argc, argv, syntax.name, syntax.usage);
   if (options.weight >= 2) {
@@ -235,6 +358,7 @@ CommandLineCheck::CommandLineCheck(int argc, char** argv, FILE* messages,
   refuseMissingOptions(argc, argv, syntax);
   refuseControlCharactersInNames(argc, argv, syntax);
   completeDirectories(argc, argv, messages, syntax.name);
+  refuseMissingDirectories(argc, argv, syntax.name);
 }
 
 // "-s out" for the directory out/ would put the plot files beside it as

@@ -1,10 +1,11 @@
 // What the entry point checks before anything is loaded: help and version
 // requests, words that only look like options, letters no component knows,
-// the values of the iteration options, the required options, and -G or -s
-// values that name a directory without the closing slash. Each component
-// still reads its own options afterwards; this only refuses, warns, notes,
-// and completes a directory value, so that a misread command line never
-// turns into a run that looks right.
+// words no component reads, repeated options, the values of the iteration
+// options, the required options, -G or -s values that name a directory
+// without the closing slash, and the directories the outputs go into. Each
+// component still reads its own options afterwards; this only refuses,
+// warns, notes, and completes a directory value, so that a misread command
+// line never turns into a run that looks right.
 #pragma once
 
 #include <cstdio>
@@ -29,10 +30,13 @@ class CommandLineCheck {
   // written back into argv, pointing into words this object owns.
   CommandLineCheck(int argc, char** argv, FILE* messages);
   // The same check for another program that takes tarvex-iss's command line.
-  CommandLineCheck(int argc, char** argv, FILE* messages, const ProgramSyntax& syntax);
+  CommandLineCheck(int argc, char** argv, FILE* messages, const ProgramSyntax& given);
 
   static std::string helpText();
-  static std::string versionText();
+  // "<program> <version>": the version of the results banner.
+  static std::string versionText(const std::string& program);
+  // The line after every usage text: where every option is described.
+  static std::string helpHint(const std::string& program);
   static ProgramSyntax sequentialSyntax();
 
  private:

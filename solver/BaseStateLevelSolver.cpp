@@ -1,5 +1,6 @@
 #include "solver/BaseStateLevelSolver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "pv/PerfCDB.h"
+#include "report/OpenFailure.h"
 #include "report/OutputLock.h"
 #include "report/PathClash.h"
 #include "report/ReportHelpers.h"
@@ -58,7 +60,7 @@ char* csvNameFor(const char* output_name) {
 
 FILE* openForWriting(const char* name, const char* failure_message) {
   FILE* f = openLockedOutput(name);
-  if (f == nullptr) fatal_error(stdout, failure_message);
+  if (f == nullptr) fatal_open_error(stdout, failure_message, name, errno);
   return f;
 }
 
@@ -220,7 +222,7 @@ void BaseStateLevelSolver::openOutputs(bool csv_wanted) {
     csv_file = nullptr;
     if (csv_wanted) {
       csv_file = openStagedOutput(csv_filename);
-      if (csv_file == nullptr) fatal_error(stdout, "can't open csv file");
+      if (csv_file == nullptr) fatal_open_error(stdout, "can't open csv file", csv_filename, errno);
     }
   } else {
     output_file = stdout;
@@ -228,7 +230,9 @@ void BaseStateLevelSolver::openOutputs(bool csv_wanted) {
   }
   if (export_filename != nullptr) {
     export_file = openStagedOutput(export_filename);
-    if (export_file == nullptr) fatal_error(stdout, "can't open export file");
+    if (export_file == nullptr) {
+      fatal_open_error(stdout, "can't open export file", export_filename, errno);
+    }
   }
 }
 

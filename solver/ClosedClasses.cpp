@@ -1,7 +1,8 @@
 #include "solver/ClosedClasses.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "solver/ISSSolver.h"
 #include "statespace/FlatLineTraversal.h"
@@ -102,9 +103,15 @@ std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
     }
   }
 
+  // The smallest states of the closed classes, in one ascending pass.
+  std::vector<std::vector<int>> named(size.size());
+  for (int s = 0; s < n; ++s) {
+    const int c = mark[s] - n;
+    if (!left[c] && named[c].size() < kNamedClassStates) named[c].push_back(s);
+  }
   std::vector<ClosedClass> closed;
   for (int c = 0; c < static_cast<int>(size.size()); ++c) {
-    if (!left[c]) closed.push_back({size[c], first[c]});
+    if (!left[c]) closed.push_back({size[c], first[c], std::move(named[c])});
   }
   std::sort(closed.begin(), closed.end(),
             [](const ClosedClass& a, const ClosedClass& b) { return a.first < b.first; });
@@ -172,6 +179,12 @@ void collectPredecessors(Container* container, Iterator* iterator, int n, Predec
 }  // namespace
 
 std::vector<int> ISSSolver::reducible_class_sizes() {
+  std::vector<int> sizes;
+  for (const ClosedClass& c : reducible_classes()) sizes.push_back(c.size);
+  return sizes;
+}
+
+std::vector<ClosedClass> ISSSolver::reducible_classes() {
   BaseStateLevel::EdgeBaseContainer* container = nullptr;
   BaseStateLevel::EdgeBaseIterator* iterator = nullptr;
   state_level->allocateAllEdgesContainer(container);
@@ -197,7 +210,7 @@ std::vector<int> ISSSolver::reducible_class_sizes() {
       everyStateReaches(num_states, graph, num_states - 1)) {
     return {};
   }
-  std::vector<int> sizes = closedClassSizes(num_states, graph);
-  if (sizes.size() < 2) sizes.clear();
-  return sizes;
+  std::vector<ClosedClass> classes = closedClasses(num_states, graph);
+  if (classes.size() < 2) classes.clear();
+  return classes;
 }

@@ -5,6 +5,7 @@
 // report what the uniform start vector happens to spread over the classes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,10 +26,16 @@ struct PredecessorLists {
 // and costs several times more.
 bool everyStateReaches(int n, const PredecessorLists& graph, int target);
 
-// A closed class: how many states it has, and the smallest of them.
+// How many of a closed class's states it names, smallest first.
+inline constexpr std::size_t kNamedClassStates = 5;
+
+// A closed class: how many states it has, the smallest of them, and its
+// smallest kNamedClassStates states in ascending order (0-based), by which a
+// refusal names it.
 struct ClosedClass {
   int size;
   int first;
+  std::vector<int> states;
 };
 
 // Every closed class, in the order of their smallest state.

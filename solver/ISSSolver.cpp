@@ -1,6 +1,7 @@
 #include "solver/ISSSolver.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "report/OpenFailure.h"
 #include "report/ReportHelpers.h"
 #include "report/RunProgress.h"
 #include "report/SolverDBInfo.h"
@@ -63,7 +65,9 @@ void ISSSolver::initialize() {
   DisplayBanners();
   if (state_prob_enabled) {
     state_prob_file = openStagedOutput(state_prob_filename);
-    if (state_prob_file == nullptr) fatal_error(stdout, "can't open state occupancy file");
+    if (state_prob_file == nullptr) {
+      fatal_open_error(stdout, "can't open state occupancy file", state_prob_filename, errno);
+    }
   } else {
     state_prob_file = nullptr;
   }
@@ -110,15 +114,30 @@ std::optional<IterationOutcome> ISSSolver::refuseUnsolvableChain() {
   IterationOutcome refusal = IterationOutcome::AbsorbingState;
   std::string message = kAbsorbingStateMessage;
   const char* export_name = "absorbing-state";
-  if (!absorbing) {
-    const std::vector<int> closed = reducible_class_sizes();
+  std::string states_note;  // which states, on standard error
+  if (absorbing) {
+    std::vector<int> first;
+    long long count = 0;
+    for (int i = 0; i < num_states; ++i) {
+      if (!(std::fabs(diagonal[i]) < kAbsorbingThreshold)) continue;
+      ++count;
+      if (first.size() < kNamedAbsorbingStates) first.push_back(i);
+    }
+    states_note = absorbingStatesNote(first, count);
+  } else {
+    const std::vector<ClosedClass> closed = reducible_classes();
     if (closed.size() <= 1) return std::nullopt;
+    std::vector<int> sizes;
+    for (const ClosedClass& c : closed) sizes.push_back(c.size);
     refusal = IterationOutcome::ReducibleChain;
-    message = reducibleChainMessage(closed);
+    message = reducibleChainMessage(sizes);
+    states_note = closedClassesNote(closed);
     export_name = "reducible";
   }
   runProgress().clear();
   writeRefusal(output_file, message);
+  std::fputs(states_note.c_str(), stderr);
+  std::fflush(stderr);
   cleanup();
   writeExport(export_name, 0, {});
   return refusal;

@@ -11,6 +11,7 @@
 
 #include "report/JsonExport.h"
 #include "solver/BaseStateLevelSolver.h"
+#include "solver/ClosedClasses.h"
 #include "solver/ConvergenceDecision.h"
 #include "solver/IterationOutcome.h"
 #include "solver/RelaxationStep.h"
@@ -63,6 +64,8 @@ class ISSSolver : public BaseStateLevelSolver {
   // when it has one. Two passes over all entries collect the predecessor
   // lists; then linear-time searches (ClosedClasses.h).
   std::vector<int> reducible_class_sizes();
+  // The same classes with their smallest states, to name them.
+  std::vector<ClosedClass> reducible_classes();
   // max_i |(pi Q)_i| of the current vector: one pass over all entries, with
   // q_ii taken as minus the row's off-diagonal sum, as the sweeps use it.
   double residual();

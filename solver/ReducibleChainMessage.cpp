@@ -33,3 +33,55 @@ std::string reducibleChainMessage(const std::vector<int>& class_sizes) {
   std::snprintf(message.data(), message.size() + 1, kReducibleFormat, count, sizes.c_str());
   return message;
 }
+
+// The notes are appended piece by piece: "literal" + std::string&& draws a
+// false -Wrestrict warning from GCC 12 in optimised builds.
+namespace {
+
+constexpr const char* kNumbering = "numbered from 1 as in the .arm file";
+
+// 0-based states as the .arm file numbers them.
+std::string fileNumbers(const std::vector<int>& states) {
+  std::string list;
+  for (const int state : states) {
+    if (!list.empty()) list += ", ";
+    list += std::to_string(state + 1);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string absorbingStatesNote(const std::vector<int>& first_states, long long count) {
+  std::string note = "The chain has ";
+  note += std::to_string(count);
+  note += count == 1 ? " absorbing state (" : " absorbing states (";
+  note += kNumbering;
+  note += "): ";
+  if (static_cast<long long>(first_states.size()) < count) note += "the first are ";
+  note += fileNumbers(first_states);
+  note += ".\n";
+  return note;
+}
+
+std::string closedClassesNote(const std::vector<ClosedClass>& classes) {
+  std::string note = std::string("The closed classes (states ") + kNumbering + "): ";
+  const std::size_t listed = std::min(classes.size(), kListedClasses);
+  for (std::size_t c = 0; c < listed; ++c) {
+    const ClosedClass& closed = classes[c];
+    if (c > 0) note += ", ";
+    note += '{';
+    note += fileNumbers(closed.states);
+    if (static_cast<std::size_t>(closed.size) > closed.states.size()) {
+      note += ", ... of ";
+      note += std::to_string(closed.size);
+    }
+    note += '}';
+  }
+  if (classes.size() > listed) {
+    note += " and ";
+    note += std::to_string(classes.size() - listed);
+    note += " more";
+  }
+  return note + ".\n";
+}

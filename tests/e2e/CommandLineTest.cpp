@@ -88,12 +88,13 @@ TEST_F(CommandLineTest, CommandLinesAndWhatTheyEndIn) {
       // A missing required option is named, before anything is loaded.
       {{"-P", "p", "-E", "none", "-G", "missing/", "-s", "solver/"}, false, 1,
        {"missing required option -S\n", "Options:\n"}, false},
+      // A letter no component knows: the rest of its word would be read as
+      // other options and their values, so it is refused.
+      {{"-q"}, true, 1, {"unknown option letter -q in '-q'"}, false},
+      {{"-epsilon", "1e-12", "-s", "solver/"}, true, 1,
+       {"unknown option letters -e, -p in '-epsilon'", "-s the value 'ilon'"},
+       false},
       // Accepted with a word on standard error.
-      {{"-q"}, true, 0, {"unknown option letter -q in '-q' ignored"}, true},
-      {{"-epsilon", "1e-12", "-s", "solver/"}, true, 0,
-       {"unknown option letter -e in '-epsilon'", "unknown option letter -p in '-epsilon'",
-        "-s takes 'ilon' as its value"},
-       true},
       {{"-w", "2"}, true, 0, {"warning: -w 2:", "diverges"}, true},
       {{"-m"}, true, 0, {"option -m at the end has no value"}, true},
   };

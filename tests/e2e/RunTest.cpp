@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -28,6 +30,7 @@ using testsupport::writeFile;
 const std::string kFixtures = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/fixtures/";
 
 const std::string kUsage = expected::kUsage;
+const std::string kHelpHint = expected::kHelpHint;
 const std::string kAbsorbing = expected::kAbsorbing;
 
 std::vector<std::string> requiredOptions() {
@@ -167,14 +170,15 @@ TEST_F(RunTest, MissingRequiredOptionPrintsUsageAndWritesNothing) {
     const ProgramResult r = run(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tarvex-iss: missing required option " + all[i] + "\n" + kUsage);
+    EXPECT_EQ(r.err, "tarvex-iss: missing required option " + all[i] + "\n" + kUsage + kHelpHint);
     for (const char* name : {"results.txt", "results.csv", "debug.txt", "occ.txt"}) {
       EXPECT_FALSE(fileExists(at(name))) << name;
     }
   }
   const ProgramResult none = run({"-o", "results.txt"});
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.err, "tarvex-iss: missing required options -P, -S, -E, -G, -s\n" + kUsage);
+  EXPECT_EQ(none.err,
+            "tarvex-iss: missing required options -P, -S, -E, -G, -s\n" + kUsage + kHelpHint);
 }
 
 TEST_F(RunTest, EmptyStateSpaceNamesPrintUsage) {
@@ -224,22 +228,30 @@ TEST_F(RunTest, AbsorbingStateEndsWithStatusOneAfterClosingTheRun) {
   EXPECT_EQ(readFile(at("results.csv")), "previous run\n");
 }
 
+// A missing directory is refused before loading (NewcomerCommandLineTest);
+// a name that is taken by a directory fails when the file is opened, with
+// the specified message and, on standard error, the name and the reason.
 TEST_F(RunTest, FileThatCannotBeWrittenIsFatal) {
   std::filesystem::create_directory(at("taken.csv"));  // the CSV name is a directory
+  std::filesystem::create_directory(at("dir"));
   struct Case {
     std::vector<std::string> options;
     std::string tail;  // standard output ends with it
+    std::string named;  // the file standard error names
   };
   const std::vector<Case> cases = {
-      {{"-o", "missing-dir/results.txt"}, expected::kOutputFileEnd},
-      {{"-o", "taken.txt"}, expected::kCsvFileEnd},
-      {{"-d", "missing-dir/debug.txt"}, expected::kDebugFileEnd},
-      {{"-O", "missing-dir/occ.txt"}, expected::kOccupancyFileEnd},
+      {{"-o", "dir"}, expected::kOutputFileEnd, "dir"},
+      {{"-o", "taken.txt"}, expected::kCsvFileEnd, "taken.csv"},
+      {{"-d", "dir"}, expected::kDebugFileEnd, "dir"},
+      {{"-O", "dir"}, expected::kOccupancyFileEnd, "dir"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
     const ProgramResult r = run(requiredOptions() + c.options);
     EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("can't open '" + c.named + "': " + std::strerror(EISDIR) + "\n"),
+              std::string::npos)
+        << r.err;
     // Without -o the banner goes to standard output before the state-occupancy
     // file is opened.
     ASSERT_GE(r.out.size(), c.tail.size()) << r.out;

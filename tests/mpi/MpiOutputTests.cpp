@@ -26,6 +26,8 @@ using testsupport::ProgramResult;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
+using mpitest::runAll;
+using mpitest::snapshot;
 
 const std::string kFixtures = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/fixtures/";
 
@@ -57,34 +59,6 @@ std::unique_ptr<TempDir> makeRunDirectory() {
     writeFile(dir->file(std::string("sol/") + name), std::string("earlier ") + name + "\n");
   }
   return dir;
-}
-
-// Every regular file below `root` with its content.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files[std::filesystem::relative(entry.path(), root).string()] =
-          readFile(entry.path().string());
-    }
-  }
-  return files;
-}
-
-// Runs mostly wait on MPI's start-up: several go at once.
-std::vector<ProgramResult> runAll(const std::vector<std::unique_ptr<TempDir>>& dirs, int ranks,
-                                  const std::vector<std::vector<std::string>>& args) {
-  constexpr std::size_t kAtOnce = 6;
-  std::vector<ProgramResult> results;
-  for (std::size_t first = 0; first < args.size(); first += kAtOnce) {
-    std::vector<std::future<ProgramResult>> runs;
-    for (std::size_t i = first; i < std::min(args.size(), first + kAtOnce); ++i) {
-      runs.push_back(std::async(std::launch::async,
-                                [&, i] { return runMpi(dirs[i]->path(), ranks, args[i]); }));
-    }
-    for (auto& run : runs) results.push_back(run.get());
-  }
-  return results;
 }
 
 struct RefusedCase {
@@ -198,16 +172,17 @@ TEST(MpiCommandLine, OutputsInABindMountedDirectoryAreOneFile) {
   EXPECT_EQ(snapshot(dir->path()), before);
 }
 
-// An unknown letter is warned about once and ignored, as tarvex-iss does;
-// -M and its value are this program's own and get no warning.
-TEST(MpiCommandLine, UnknownLetterIsWarnedAboutOnceAndIgnored) {
+// A warning comes once, from rank 0, as tarvex-iss words it (an unknown
+// letter, once warned about, is now refused: MpiNewcomerTests); -M and its
+// value are this program's own and get no word.
+TEST(MpiCommandLine, WarningComesOnceAndOwnOptionIsKnown) {
   auto dir = makeRunDirectory();
   const ProgramResult r =
       runMpi(dir->path(), 2,
-             baseOptions() + std::vector<std::string>{"-q", "-M", "jacobi", "-w", "0.8", "-o",
-                                                      "sol/r.txt"});
+             baseOptions() + std::vector<std::string>{"-v", "10", "-M", "jacobi", "-w", "0.8",
+                                                      "-o", "sol/r.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string warning = "tarvex-iss-mpi: warning: unknown option letter -q in '-q' ignored\n";
+  const std::string warning = "tarvex-iss-mpi: warning: '-v 10': ";
   const std::size_t first = r.err.find(warning);
   EXPECT_NE(first, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << "repeated: " << r.err;

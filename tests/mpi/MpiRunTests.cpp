@@ -409,15 +409,18 @@ TEST(MpiEnds, EveryRankEndsWithTheSameStatus) {
   const EndCase cases[] = {
       {"a required option missing", {"-P"}, "", expected::kUsageStart, nullptr},
       {"unknown method", {"-M", "sor"}, "", "Unknown method \"sor\" for -M", nullptr},
+      // A missing directory is refused before loading; a name taken by a
+      // directory fails only when the file is opened.
+      {"solver directory missing", {"-s", "missing/"}, "", "the directory missing", nullptr},
       {"results file cannot be written",
-       {"-o", "missing/r.txt"},
+       {"-o", "taken"},
        expected::kOutputFileEnd,
-       "",
+       "can't open 'taken'",
        nullptr},
       {"plot file cannot be written",
-       {"-o", "r.txt", "-s", "missing/"},
+       {"-o", "r.txt"},
        "",
-       "",
+       "can't open './three.sor.busy.pdf.splot'",
        expected::kPlotFileEnd},
       {"absorbing state", {"-E", "absorbing", "-o", "r.txt"}, kAbsorbing, "", kAbsorbing},
       {"PETSc option it cannot use",
@@ -437,6 +440,9 @@ TEST(MpiEnds, EveryRankEndsWithTheSameStatus) {
     writeFile(dir.file("absorbing.arm"), "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 0\n");
     std::filesystem::copy_file(dir.file("three.var"), dir.file("absorbing.var"));
     std::filesystem::copy_file(dir.file("three.pvtype"), dir.file("absorbing.pvtype"));
+    std::filesystem::create_directory(dir.file("taken"));
+    // The first plot file of a run of "three" (the other cases end before it).
+    std::filesystem::create_directory(dir.file("three.sor.busy.pdf.splot"));
     std::vector<std::string> args = options("three", "./", "./");
     if (c.extra.size() == 1) {
       // Drop the named option and its value.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <future>
 #include <random>
 #include <sstream>
 
@@ -189,3 +191,34 @@ std::string lineStartingWith(const std::string& text, const std::string& prefix)
   }
   return "";
 }
+
+namespace mpitest {
+
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[std::filesystem::relative(entry.path(), root).string()] =
+          readFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
+std::vector<testsupport::ProgramResult> runAll(
+    const std::vector<std::unique_ptr<testsupport::TempDir>>& dirs, int ranks,
+    const std::vector<std::vector<std::string>>& args) {
+  constexpr std::size_t kAtOnce = 6;
+  std::vector<testsupport::ProgramResult> results;
+  for (std::size_t first = 0; first < args.size(); first += kAtOnce) {
+    std::vector<std::future<testsupport::ProgramResult>> runs;
+    for (std::size_t i = first; i < std::min(args.size(), first + kAtOnce); ++i) {
+      runs.push_back(std::async(std::launch::async,
+                                [&, i] { return runMpi(dirs[i]->path(), ranks, args[i]); }));
+    }
+    for (auto& run : runs) results.push_back(run.get());
+  }
+  return results;
+}
+
+}  // namespace mpitest

@@ -2,11 +2,14 @@
 // numbers the tests compare: plot-file points and a dense reference solve.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/ProcessRunner.h"
+#include "support/TempDir.h"
 
 struct Transition {
   int from;  // 0-based
@@ -56,3 +59,16 @@ std::vector<std::pair<double, double>> splotPoints(const std::string& path);
 std::pair<double, double> moments(const std::vector<std::pair<double, double>>& points);
 
 std::string lineStartingWith(const std::string& text, const std::string& prefix);
+
+namespace mpitest {
+
+// Every regular file below `root` with its content.
+std::map<std::string, std::string> snapshot(const std::string& root);
+
+// runMpi in each of `dirs` with the matching `args`; runs mostly wait on
+// MPI's start-up, so several go at once. Results in the order of `args`.
+std::vector<testsupport::ProgramResult> runAll(
+    const std::vector<std::unique_ptr<testsupport::TempDir>>& dirs, int ranks,
+    const std::vector<std::vector<std::string>>& args);
+
+}  // namespace mpitest

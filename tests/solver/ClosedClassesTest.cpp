@@ -67,6 +67,23 @@ TEST(ClosedClassesTest, EveryStateReachesTheTarget) {
   }
 }
 
+// A refusal names each closed class by its smallest states, ascending,
+// at most five of them; transient states are in no class.
+TEST(ClosedClassesTest, ClassesNamedByTheirSmallestStates) {
+  // 0 -> {8, 1} and the cycle 7 -> 6 -> 5 -> 4 -> 3 -> 2 -> 7, found from
+  // its largest state first; 8 <-> 9 a pair.
+  const int n = 10;
+  const std::vector<std::pair<int, int>> transitions = {
+      {0, 8}, {0, 1}, {1, 7}, {7, 6}, {6, 5}, {5, 4}, {4, 3}, {3, 2}, {2, 7}, {8, 9}, {9, 8}};
+  const std::vector<ClosedClass> classes = closedClasses(n, graphOf(n, transitions));
+  ASSERT_EQ(classes.size(), 2u);
+  EXPECT_EQ(classes[0].size, 6);
+  EXPECT_EQ(classes[0].first, 2);
+  EXPECT_EQ(classes[0].states, (std::vector<int>{2, 3, 4, 5, 6}));
+  EXPECT_EQ(classes[1].size, 2);
+  EXPECT_EQ(classes[1].states, (std::vector<int>{8, 9}));
+}
+
 // A path of 300000 states into a final pair: a recursive search would be
 // 300000 calls deep.
 TEST(ClosedClassesTest, LongPathNeedsNoDeepCallStack) {

@@ -56,6 +56,9 @@ inline constexpr const char* kUsage =
     "[-O <state probability filename>]\n"
     "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n";
 // Its first two lines, where a solver's own options follow.
+// After every usage text of tarvex-iss: the options it leaves out are in the help.
+inline constexpr const char* kHelpHint =
+    "Run 'tarvex-iss --help' for a description of every option.\n";
 inline constexpr const char* kUsageStart = "Options:\n-P <project name>\n";
 
 // Runs ended by a fatal error: the message and the termination line.
