@@ -26,6 +26,7 @@
 #include "mpi/MpiSteadyStateSolver.h"
 #include "mpi/OccupancyFile.h"
 #include "mpi/PVNameLevel.h"
+#include "pv/SkippedVariables.h"
 #include "mpi/RunStop.h"
 #include "mpi/VarShare.h"
 #include "report/ReportHelpers.h"
@@ -138,6 +139,7 @@ StateSpace load(const std::string& base, Method method, int rank) {
     std::fputs(space.names->pv_type_failure.c_str(), stderr);
   });
   space.selected = steadyStatePVs(space.names.get(), space.rewards.pv_count);
+  if (rank == 0) noteSkippedVariables(*space.names, stderr);
   return space;
 }
 

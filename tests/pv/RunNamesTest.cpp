@@ -28,7 +28,7 @@ RunNames namesIn(const std::string& directory) {
   return names;
 }
 
-std::string evaluate(pvtest::PVListStateLevel& level, const RunNames& names,
+std::string evaluate(pvtest::MemoryStateLevel& level, const RunNames& names,
                      const std::string& resultsPath) {
   FILE* results = std::fopen(resultsPath.c_str(), "w");
   const double vector[] = {0.75, 0.25};
@@ -40,7 +40,7 @@ std::string evaluate(pvtest::PVListStateLevel& level, const RunNames& names,
 
 TEST(RunNamesTest, PlotFilesAreNamedAndPlacedFromTheRecord) {
   testsupport::TempDir dir;
-  pvtest::PVListStateLevel level(2, {{"busy", {{1, 0}, {0, 0}}}});
+  pvtest::MemoryStateLevel level(2, {}, {{"busy", {{1, 0}, {0, 0}}}});
   level.types = {3};
   const std::string text = evaluate(level, namesIn(dir.slash()), dir.file("results.txt"));
   EXPECT_NE(text.find("Plot files    (pdf)  :  E.jacobi.busy.pdf.splot\n"
@@ -57,7 +57,7 @@ TEST(RunNamesTest, PlotFilesAreNamedAndPlacedFromTheRecord) {
 
 TEST(RunNamesTest, MissingTypeFileIsNamedFromTheStateSpaceDirectory) {
   testsupport::TempDir dir;
-  pvtest::PVListStateLevel level(2, {{"busy", {{1, 0}, {0, 0}}}});
+  pvtest::MemoryStateLevel level(2, {}, {{"busy", {{1, 0}, {0, 0}}}});
   const std::string text = evaluate(level, namesIn(dir.slash()), dir.file("results.txt"));
   EXPECT_EQ(text,
             "No performance variable was evaluated: the PV type file ssg/E.pvtype could not be "
