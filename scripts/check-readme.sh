@@ -69,7 +69,7 @@ while IFS= read -r line; do
     *) continue ;;
   esac
   count=$((count + 1))
-  if ! (cd "$scratch" && env ${env[@]+"${env[@]}"} bash -c "$line") >"$scratch/.log" 2>&1; then
+  if ! (cd "$scratch" && env ${env[@]+"${env[@]}"} bash -c "$line") </dev/null >"$scratch/.log" 2>&1; then
     echo "README command failed: $line" >&2
     cat "$scratch/.log" >&2
     exit 1

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,18 +87,20 @@ TEST(FirstModelTest, TheHandWrittenQueueMatchesItsClosedForm) {
   for (double mean : {customers, busy, full}) {
     EXPECT_NE(results.find(meanLine(mean)), std::string::npos) << meanLine(mean) << results;
   }
-  std::FILE* occupancy = std::fopen(work.file("out/occupancy.txt").c_str(), "r");
-  ASSERT_NE(occupancy, nullptr);
-  int state = 0;
-  double p = 0;
+  // After its three header lines, one "state, probability" line per state.
+  std::istringstream occupancy(readFile(work.file("out/occupancy.txt")));
+  std::string line;
   int k = 0;
-  while (std::fscanf(occupancy, "%d, %lf", &state, &p) == 2) {
+  for (int header = 0; header < 3; ++header) std::getline(occupancy, line);
+  while (std::getline(occupancy, line)) {
+    int state = -1;
+    double p = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d, %lf", &state, &p), 2) << line;
     ASSERT_LE(k, kCapacity);
     EXPECT_EQ(state, k);
     EXPECT_NEAR(p, pi[k], 1e-6) << k;
     ++k;
   }
-  std::fclose(occupancy);
   EXPECT_EQ(k, kCapacity + 1);
 }
 
