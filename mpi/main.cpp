@@ -139,7 +139,6 @@ StateSpace load(const std::string& base, Method method, int rank) {
     std::fputs(space.names->pv_type_failure.c_str(), stderr);
   });
   space.selected = steadyStatePVs(space.names.get(), space.rewards.pv_count);
-  if (rank == 0) noteSkippedVariables(*space.names, stderr);
   return space;
 }
 
@@ -191,6 +190,8 @@ void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodRe
   RewardOutput out;
   if (rank == 0) {
     writeEvaluationHeading(solver.output_file);
+    // As the sequential solver does when its evaluation begins.
+    noteSkippedVariables(*space.names, stderr);
     out.names = space.names.get();
     out.run = solver.runNames();
     out.results = solver.output_file;
