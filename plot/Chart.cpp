@@ -233,9 +233,9 @@ void buildLogYAxis(const std::vector<PlotFile>& plots, Chart& chart) {
   for (double v : tickValues(chart.y_lo, chart.y_hi, 1)) {
     chart.y_ticks.push_back({v, decadeLabel(v)});
   }
+  // Short enough for one line under the chart.
   chart.notes.push_back("logarithmic y axis from " + decadeLabel(chart.y_lo) +
-                        ", the decade of the smallest probability above 0; a probability of 0 "
-                        "lies on its bottom edge");
+                        "; a probability of 0 lies on its bottom edge");
 }
 
 // A point's probability as a position on the logarithmic axis: 0 (and a

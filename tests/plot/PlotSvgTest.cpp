@@ -338,9 +338,7 @@ TEST(PlotSvgTest, ALogarithmicAxisSpreadsSmallProbabilitiesAndPutsZeroOnItsEdge)
   EXPECT_NEAR((path[3].y - y(-7)) / (y(0) - y(-7)), (7 + std::log10(0.0147)) / 7, 1e-3);
   const std::vector<std::string> notes = chart.notes();
   ASSERT_EQ(notes.size(), 2u);
-  EXPECT_EQ(notes[0],
-            "logarithmic y axis from 1e-7, the decade of the smallest probability above 0; a "
-            "probability of 0 lies on its bottom edge");
+  EXPECT_EQ(notes[0], "logarithmic y axis from 1e-7; a probability of 0 lies on its bottom edge");
   EXPECT_EQ(notes[1], "1 point of probability 0 drawn on the bottom edge");
 }
 
