@@ -48,12 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   PlotFile plot;
   std::string error;
   if (!parsePlotFile(fuzzsupport::asText(data, size), "fuzz.splot", plot, error)) return 0;
-  std::vector<PlotFile> plots;
-  plots.push_back(std::move(plot));
-  const Chart chart = buildChart(std::move(plots), {"fuzz"});
-  const std::string svg = renderSvg(chart);
-  plottest::XmlElement root;
-  if (!plottest::parseXml(svg, root, error)) std::abort();
-  checkFinite(root);
+  // Both probability axes: the linear one and the logarithmic one.
+  for (const bool log_y : {false, true}) {
+    std::vector<PlotFile> plots;
+    plots.push_back(plot);
+    const Chart chart = buildChart(std::move(plots), {"fuzz"}, log_y);
+    const std::string svg = renderSvg(chart);
+    plottest::XmlElement root;
+    if (!plottest::parseXml(svg, root, error)) std::abort();
+    checkFinite(root);
+  }
   return 0;
 }

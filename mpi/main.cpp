@@ -26,6 +26,7 @@
 #include "mpi/OccupancyFile.h"
 #include "mpi/PVNameLevel.h"
 #include "mpi/RunEndOnAllRanks.h"
+#include "pv/SkippedVariables.h"
 #include "mpi/VarShare.h"
 #include "report/ReportHelpers.h"
 #include "report/StagedOutput.h"
@@ -199,6 +200,8 @@ void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodRe
   RewardOutput out;
   if (rank == 0) {
     writeEvaluationHeading(solver.output_file);
+    // As the sequential solver does when its evaluation begins.
+    noteSkippedVariables(*space.names, stderr);
     out.names = space.names.get();
     out.run = solver.runNames();
     out.results = solver.output_file;

@@ -151,6 +151,13 @@ double LinearScale::operator()(double v) const {
 
 namespace {
 
+// The file's graph title, except for the complementary plot, whose file
+// title names the density function although its points are P(X > x).
+std::string title(const PlotFile& p) {
+  return p.kind == PlotKind::Complementary ? "Complementary Distribution Function - P(X > x)"
+                                           : p.title;
+}
+
 // A range whose halved span is 0 (equal ends, or ends a subnormal apart)
 // would make the scale 0/0 and put every tick on one pixel: a unit on
 // either side then.
@@ -165,7 +172,7 @@ void buildTexts(const std::vector<PlotFile>& plots, Chart& chart) {
   std::vector<std::string> titles;
   std::vector<std::string> x_labels;
   for (const PlotFile& p : plots) {
-    titles.push_back(p.title);
+    titles.push_back(title(p));
     x_labels.push_back(p.x_label);
   }
   chart.title = joinDistinct(titles);
@@ -185,9 +192,60 @@ void buildYAxis(const std::vector<PlotFile>& plots, Chart& chart) {
     decimals = std::max(decimals, p.y_decimals);
   }
   widenIfDegenerate(chart.y_lo, chart.y_hi);
+  chart.y_zero = std::clamp(0.0, chart.y_lo, chart.y_hi);
+  chart.y_one = std::clamp(1.0, chart.y_lo, chart.y_hi);
   for (double v : tickValues(chart.y_lo, chart.y_hi, plots.front().y_interval)) {
     chart.y_ticks.push_back({v, yTickLabel(v, decimals)});
   }
+}
+
+// "1", "0.1", "0.01", "0.001", then "1e-4", "1e-5", ...
+std::string decadeLabel(double exponent) {
+  if (exponent <= 0 && exponent >= -3) return yTickLabel(std::pow(10.0, exponent), static_cast<int>(-exponent));
+  char text[32];
+  std::snprintf(text, sizeof text, "1e%.0f", exponent);
+  return text;
+}
+
+// A logarithmic y axis, in decades: from the decade of the smallest
+// probability above 0 up to the files' largest "Y Maximum" (1 when that is
+// not above 0), ticks at whole decades (every 2, 5, 10, ... when there
+// would be more than kMaxTicks).
+void buildLogYAxis(const std::vector<PlotFile>& plots, Chart& chart) {
+  double smallest = kInfinity;
+  double top = 0;
+  for (const PlotFile& p : plots) {
+    if (std::isfinite(p.y_maximum)) top = std::max(top, p.y_maximum);
+    for (const PlotPoint& q : p.points) {
+      if (q.y > 0 && std::isfinite(q.y)) smallest = std::min(smallest, q.y);
+    }
+  }
+  chart.log_y = true;
+  // A top too small to hold a decade above the lowest one is taken as 1.
+  chart.y_hi = top >= 1e-300 ? std::log10(top) : 0;
+  // At least one whole decade below the top.
+  const double highest_bottom = std::floor(chart.y_hi) - 1;
+  const double floor_decade =
+      smallest < kInfinity ? std::floor(std::log10(smallest)) : highest_bottom;
+  chart.y_lo = std::clamp(floor_decade, double(kLowestDecade), highest_bottom);
+  chart.y_zero = chart.y_lo;
+  chart.y_one = std::clamp(0.0, chart.y_lo, chart.y_hi);
+  for (double v : tickValues(chart.y_lo, chart.y_hi, 1)) {
+    chart.y_ticks.push_back({v, decadeLabel(v)});
+  }
+  // Short enough for one line under the chart.
+  chart.notes.push_back("logarithmic y axis from " + decadeLabel(chart.y_lo) +
+                        "; a probability of 0 lies on its bottom edge");
+}
+
+// A point's probability as a position on the logarithmic axis: 0 (and a
+// rounding residue below it) on the bottom edge, counted in `zeros`.
+double decadePosition(double y, const Chart& chart, size_t& zeros) {
+  if (y <= 0) {
+    ++zeros;
+    return chart.y_lo;
+  }
+  return std::log10(y);
 }
 
 // The series of one file, its points moved out of it: the points that are
@@ -205,6 +263,7 @@ void addSeries(PlotFile& p, const std::string& label, bool overlay, Chart& chart
   s.mean = p.mean;
   const bool no_points = p.points.empty();
   size_t clipped = 0;
+  size_t zeros = 0;
   s.points = std::move(p.points);
   const auto drawable = std::remove_if(s.points.begin(), s.points.end(), [](PlotPoint q) {
     return !std::isfinite(q.x) || !std::isfinite(q.y);
@@ -212,6 +271,7 @@ void addSeries(PlotFile& p, const std::string& label, bool overlay, Chart& chart
   const size_t dropped = static_cast<size_t>(s.points.end() - drawable);
   s.points.erase(drawable, s.points.end());
   for (PlotPoint& point : s.points) {
+    if (chart.log_y) point.y = decadePosition(point.y, chart, zeros);
     if (point.y < chart.y_lo - y_slack || point.y > chart.y_hi + y_slack) ++clipped;
     point.y = std::clamp(point.y, chart.y_lo, chart.y_hi);
     values.include(point.x);
@@ -221,6 +281,10 @@ void addSeries(PlotFile& p, const std::string& label, bool overlay, Chart& chart
   if (no_points) notes.push_back(prefix + "the file has no points");
   if (dropped > 0) {
     notes.push_back(prefix + plural(dropped, "point", "points") + " not drawn: not finite");
+  }
+  if (zeros > 0) {
+    notes.push_back(prefix + plural(zeros, "point", "points") +
+                    " of probability 0 drawn on the bottom edge");
   }
   if (clipped > 0) {
     notes.push_back(prefix + plural(clipped, "point", "points") +
@@ -292,11 +356,16 @@ void buildXAxis(const std::vector<PlotFile>& plots, const Range& values, Chart& 
 
 // The y axis comes before the series, which are held inside its range; the
 // x axis after them, as it takes in every point drawn.
-Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& labels) {
+Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& labels,
+                 bool log_y) {
   Chart chart;
   if (plots.empty()) return chart;
   buildTexts(plots, chart);
-  buildYAxis(plots, chart);
+  if (log_y) {
+    buildLogYAxis(plots, chart);
+  } else {
+    buildYAxis(plots, chart);
+  }
   const Range values = buildSeries(plots, labels, chart);
   buildXAxis(plots, values, chart);
   return chart;

@@ -31,8 +31,15 @@ struct Chart {
   double x_lo = 0;
   double x_hi = 1;
   std::vector<Tick> x_ticks;
+  // On a logarithmic y axis (log_y) y_lo, y_hi, the tick values and every
+  // point's y are powers of ten, log10 of the probability.
+  bool log_y = false;
   double y_lo = 0;
   double y_hi = 1;
+  // Where the probabilities 0 and 1 lie on the y axis, inside its range:
+  // the start of the step plots and the foot of the stems.
+  double y_zero = 0;
+  double y_one = 1;
   std::vector<Tick> y_ticks;
   std::vector<ChartSeries> series;
   std::vector<std::string> notes;  // what could not be drawn as written
@@ -41,8 +48,16 @@ struct Chart {
 
 // Builds the chart of `plots`, overlaid; labels[i] names plots[i] in the
 // legend. The points move into the chart, which spares a copy of a million
-// of them.
-Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& labels);
+// of them. With `log_y` the probability axis is logarithmic: it reaches
+// down to the decade of the smallest probability above 0 (no lower than
+// kLowestDecade), and a probability of 0, which such an axis cannot show,
+// is drawn on its bottom edge and said so in a note.
+Chart buildChart(std::vector<PlotFile> plots, const std::vector<std::string>& labels,
+                 bool log_y = false);
+
+// The bottom of a logarithmic probability axis at the lowest: 1e-307, the
+// last decade of the normal doubles. Smaller probabilities are drawn on it.
+constexpr int kLowestDecade = -307;
 
 // The most ticks an axis gets; a finer interval in the file is thinned to a
 // multiple of it.

@@ -26,7 +26,13 @@ std::string temporaryName(const fs::path& path, std::mt19937_64& random) {
   std::string suffix;
   std::uint64_t bits = random();
   for (int i = 0; i < 12; ++i, bits >>= 4) suffix += kHex[bits & 15];
-  return (path.parent_path() / ("." + path.filename().string() + ".tmp-" + suffix)).string();
+  // Appended piece by piece: `"." + std::string` trips a false -Wrestrict
+  // warning of GCC 12 at -O3.
+  std::string name = ".";
+  name += path.filename().string();
+  name += ".tmp-";
+  name += suffix;
+  return (path.parent_path() / name).string();
 }
 
 // The name a write through the links that `path` names lands on (that name

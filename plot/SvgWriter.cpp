@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "plot/StemOffsets.h"
 
 namespace {
 
@@ -21,6 +25,9 @@ constexpr size_t kLegendChars = 30;
 // Up to this many points per series get markers; beyond, they would only
 // blur the line and swell the file.
 constexpr size_t kMarkedPoints = 200;
+// Between overlaid stems that share a column: their markers (radius 3) just
+// touch, and the bars (width 2) stand clear of each other.
+constexpr double kStemGap = 6;
 
 // Distinct for the usual colour blindness, in the order of the files.
 constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
@@ -208,6 +215,7 @@ class Writer {
 
   std::string run() {
     out_.reserve(4096);
+    stemOffsets();
     header();
     grid();
     axes();
@@ -300,7 +308,7 @@ class Writer {
     out_ += "<g class=\"series\" stroke=\"" + std::string(colour(i)) + "\" fill=\"" +
             colour(i) + "\">\n";
     if (s.kind == PlotKind::Probability) {
-      stems(s);
+      stems(s, i);
     } else {
       steps(s);
     }
@@ -310,8 +318,7 @@ class Writer {
   // Right-continuous: each level holds from its point up to the next one.
   // Left of the first point P(X <= x) is 0 and P(X > x) is 1.
   void steps(const ChartSeries& s) {
-    const double start = std::clamp(s.kind == PlotKind::Cumulative ? 0.0 : 1.0, chart_.y_lo,
-                                    chart_.y_hi);
+    const double start = s.kind == PlotKind::Cumulative ? chart_.y_zero : chart_.y_one;
     std::string d;
     d.reserve(32 + 16 * std::min<size_t>(s.points.size(), 200000));
     StepPath path(d, centi(l_.x.from), centi(l_.y(start)));
@@ -334,10 +341,28 @@ class Writer {
     out_ += "</g>\n";
   }
 
+  // Overlaid probability plots with stems in the same column: where they
+  // are moved to, so that none hides another.
+  void stemOffsets() {
+    std::vector<std::vector<long long>> columns(chart_.series.size());
+    size_t with_stems = 0;
+    for (size_t i = 0; i < chart_.series.size(); ++i) {
+      const ChartSeries& s = chart_.series[i];
+      if (s.kind != PlotKind::Probability) continue;
+      ++with_stems;
+      for (const PlotPoint& p : s.points) columns[i].push_back(centi(l_.x(p.x)));
+    }
+    if (with_stems > 1) offsets_.emplace(columns, centi(kStemGap));
+  }
+
+  Centi offset(size_t series, Centi column) const {
+    return offsets_ ? (*offsets_)(series, column) : 0;
+  }
+
   // A bar from 0 up to each probability; bars on the same hundredth of a
   // unit are drawn once, as long as the longest.
-  void stems(const ChartSeries& s) {
-    const Centi base = centi(l_.y(std::clamp(0.0, chart_.y_lo, chart_.y_hi)));
+  void stems(const ChartSeries& s, size_t i) {
+    const Centi base = centi(l_.y(chart_.y_zero));
     std::string d;
     d.reserve(32 + 24 * std::min<size_t>(s.points.size(), 200000));
     bool open = false;
@@ -349,7 +374,7 @@ class Writer {
       // From the foot of the stem where it has one.
       const Centi from = hi == base ? hi : lo;
       d += 'M';
-      put(d, column);
+      put(d, column + offset(i, column));
       d += ' ';
       put(d, from);
       d += 'V';
@@ -372,7 +397,10 @@ class Writer {
     if (s.points.size() > kMarkedPoints) return;
     out_ += "<g class=\"markers\">\n";
     for (const PlotPoint& p : s.points) {
-      out_ += "<circle cx=\"" + num(l_.x(p.x)) + "\" cy=\"" + num(l_.y(p.y)) + "\" r=\"3\"/>\n";
+      const Centi x = centi(l_.x(p.x));
+      std::string cx;
+      put(cx, x + offset(i, x));
+      out_ += "<circle cx=\"" + cx + "\" cy=\"" + num(l_.y(p.y)) + "\" r=\"3\"/>\n";
     }
     out_ += "</g>\n";
   }
@@ -428,6 +456,7 @@ class Writer {
   const Chart& chart_;
   Layout l_;
   std::string out_;
+  std::optional<StemOffsets> offsets_;
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 // tarvex-plot: draws the solver's distribution plot files as SVG charts.
 //
-//   tarvex-plot [-o OUT.svg] FILE.splot...
+//   tarvex-plot [--log-y] [-o OUT.svg] FILE.splot...
 //
 // Without -o, each FILE.splot becomes FILE.svg beside it; with -o, all files
-// are overlaid in one chart with a legend.
+// are overlaid in one chart with a legend. --log-y: a logarithmic
+// probability axis.
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -26,13 +27,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage = "usage: tarvex-plot [-o OUT.svg] FILE.splot...\n";
+constexpr const char* kUsage = "usage: tarvex-plot [--log-y] [-o OUT.svg] FILE.splot...\n";
 constexpr const char* kHelp =
-    "usage: tarvex-plot [-o OUT.svg] FILE.splot...\n"
+    "usage: tarvex-plot [--log-y] [-o OUT.svg] FILE.splot...\n"
     "Draws the distribution plot files (.splot) that tarvex-iss writes as SVG charts.\n"
     "\n"
     "  FILE.splot...     each file becomes FILE.svg beside it\n"
     "  -o <OUT.svg>      all files overlaid in one chart, with a legend\n"
+    "  --log-y           a logarithmic probability axis (a probability of 0 on its\n"
+    "                    bottom edge, said in a note under the chart)\n"
     "  --                every word after it is a file\n"
     "  -h, --help        this text\n"
     "  --version         the program's name and version\n"
@@ -42,6 +45,7 @@ constexpr std::string_view kPlotSuffix = ".splot";
 
 struct Options {
   std::string output;  // empty: one chart beside each input
+  bool log_y = false;
   std::vector<std::string> inputs;
 };
 
@@ -64,6 +68,8 @@ int readOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--version") {
       std::fputs("tarvex-plot " TARVEX_VERSION "\n", stdout);
       return -1;
+    } else if (arg == "--log-y") {
+      options.log_y = true;
     } else if (arg.substr(0, 2) == "-o") {
       if (!options.output.empty()) {
         complain("-o given more than once");
@@ -148,8 +154,8 @@ bool refuseSharedCharts(const std::vector<std::string>& inputs) {
 }
 
 bool render(std::vector<PlotFile> plots, const std::vector<std::string>& labels,
-            const std::string& output) {
-  const std::string svg = renderSvg(buildChart(std::move(plots), labels));
+            const std::string& output, bool log_y) {
+  const std::string svg = renderSvg(buildChart(std::move(plots), labels, log_y));
   std::string error;
   if (!writeWholeFile(output, svg, error)) {
     complain(error);
@@ -170,7 +176,10 @@ int run(const Options& options) {
       }
     }
     if (!ok || refuseInput(options.output, options.inputs)) return 1;
-    return render(std::move(plots), legendLabels(options.inputs), options.output) ? 0 : 1;
+    return render(std::move(plots), legendLabels(options.inputs), options.output,
+                  options.log_y)
+               ? 0
+               : 1;
   }
   // One chart per file; a bad file does not keep the others from being drawn.
   if (refuseSharedCharts(options.inputs)) return 1;
@@ -183,7 +192,7 @@ int run(const Options& options) {
       complain(error);
       status = 1;
     } else if (refuseInput(output, options.inputs) ||
-               !render(std::move(plot), legendLabels({input}), output)) {
+               !render(std::move(plot), legendLabels({input}), output, options.log_y)) {
       status = 1;
     }
   }

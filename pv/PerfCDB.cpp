@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pv/DSort.h"
+#include "pv/SkippedVariables.h"
 #include "pv/VariableReport.h"
 #include "report/SolverDBInfo.h"
 #include "statespace/BaseStateLevel.h"
@@ -237,6 +238,7 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
     std::fprintf(stderr, kNoTypesNote, typeFile.c_str());
     std::fflush(stderr);
   }
+  if (rewardType == STEADY_STATE_REWARD) noteSkippedVariables(*level, stderr);
 
   std::vector<int> pvs;
   for (int i = 0; i < level->getNumberOfPVs(); ++i) {

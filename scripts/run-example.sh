@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the solver and the plotter (Release, into build/), runs the solver
-# on the bundled machine-repair example, writing every result into a fresh
-# directory under out/, and draws each plot file as an SVG chart beside it.
+# Builds every program the README tells about (Release, into build/: the
+# solver build/tarvex-iss, the chart program build/plot/tarvex-plot, the
+# chain generator build/tarvex-genchain and the distributed solver
+# build/mpi/tarvex-iss-mpi), runs the solver on the bundled machine-repair
+# example, writing every result into a fresh directory under out/, and draws
+# each plot file as an SVG chart beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j 2 --target tarvex-iss tarvex-plot
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTARVEX_PETSC=ON >/dev/null
+cmake --build build -j 2 --target tarvex-iss tarvex-plot tarvex-genchain tarvex-iss-mpi
 
 example=examples/machine_repair
 mkdir -p out

@@ -219,7 +219,7 @@ TEST_F(CommandLineTest, ProgressLineOnlyOnATerminal) {
   // Standard error to a file: nothing of the line.
   const ProgramResult plain = run(args);
   EXPECT_EQ(plain.status, 0);
-  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(plain.err, expected::kQueueNotEvaluated);
 }
 
 // States 1, 2 and 3, 4 (numbered from 1 in the file) form two closed classes

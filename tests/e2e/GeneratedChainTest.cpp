@@ -214,7 +214,9 @@ TEST(GeneratedChainTest, TheProgramSolvesBothFamilies) {
       if (jacobi) args.push_back("-j");
       const ProgramResult run = runProgram(dir.path(), args);
       ASSERT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.err, "");
+      // The one variable of type 1, named as left out.
+      EXPECT_EQ(run.err, std::string("Not evaluated (type code other than 3): ") +
+                             (family == ChainFamily::Tandem ? "arrivals" : "transient") + "\n");
       const std::string text = readFile(dir.file("results.txt"));
       EXPECT_NE(text.find("Number of states in process: 60\n"), std::string::npos);
       // The diagonal counts as one element per state.

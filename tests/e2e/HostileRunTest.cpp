@@ -260,7 +260,7 @@ TEST_F(HostileRunTest, TypeFileWithCarriageReturnsReadsAsPlainLines) {
   writeFile(at("ssg/three.pvtype"), crlf);
   const ProgramResult r = run({"-o", "results.txt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, expected::kQueueNotEvaluated);
   // busy is 1 in state 1 only: its mean is 8/13.
   EXPECT_NE(readFile(at("results.txt")).find("Performance variable :  busy\nMean                 :  6.153846e-01\n"),
             std::string::npos);
@@ -323,8 +323,9 @@ TEST_F(HostileRunTest, CommaSeparatedNameComesFromTheFileNameOnly) {
   // A device has no companion file: nothing named after it is created.
   const ProgramResult d = run({"-o", "/dev/null"});
   EXPECT_EQ(d.status, 0);
-  EXPECT_EQ(d.err, "Note: /dev/null is not a regular file; no comma-separated results file is "
-                   "written.\n");
+  EXPECT_EQ(d.err, std::string("Note: /dev/null is not a regular file; no comma-separated "
+                               "results file is written.\n") +
+                       expected::kQueueNotEvaluated);
   EXPECT_FALSE(fileExists("/dev/null.csv"));
 }
 
@@ -356,7 +357,7 @@ TEST_F(HostileRunTest, OutputsThroughLinksKeepTheLinksAndTheirModes) {
   }
   const ProgramResult r = run({"-o", "sl/rlink.txt", "-O", "sl/occ", "-x", "sl/x.json"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, expected::kQueueNotEvaluated);
 
   const mode_t mask = umask(0);
   umask(mask);
@@ -392,17 +393,19 @@ TEST_F(HostileRunTest, WriteErrorEndsTheRunNamingTheFile) {
     std::string err;
   };
   const std::string kEnd = expected::kFatalEnd;
+  // The failures come after the evaluation has begun, with its note.
+  const std::string kNote = expected::kQueueNotEvaluated;
   const std::vector<Case> cases = {
       {{"-o", "full.txt"}, "full.txt",
-       "Note: full.txt is not a regular file; no comma-separated results file is written.\n"
-       "can't write file full.txt" + kEnd},
+       "Note: full.txt is not a regular file; no comma-separated results file is written.\n" +
+           kNote + "can't write file full.txt" + kEnd},
       {{"-o", "r.txt", "-O", "occ.txt"}, "occ.txt",
-       "can't write file occ.txt" + kEnd},
+       kNote + "can't write file occ.txt" + kEnd},
       {{"-o", "r.txt", "-d", "debug.txt"}, "debug.txt",
-       "can't write file debug.txt" + kEnd},
-      {{"-o", "r.txt"}, "r.csv", "can't write file r.csv" + kEnd},
+       kNote + "can't write file debug.txt" + kEnd},
+      {{"-o", "r.txt"}, "r.csv", kNote + "can't write file r.csv" + kEnd},
       {{"-o", "r.txt"}, "solver/three.sor.busy.cdf.splot",
-       "can't write file solver/three.sor.busy.cdf.splot" + kEnd},
+       kNote + "can't write file solver/three.sor.busy.cdf.splot" + kEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.full);

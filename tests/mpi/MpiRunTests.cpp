@@ -119,6 +119,9 @@ TEST_F(MpiRun, OneRankWritesTheSequentialSolversFiles) {
         options("three", "ssg/", "out/") + std::vector<std::string>{"-M", mpi_method} + files);
     ASSERT_EQ(mpi.status, 0) << mpi.err;
     EXPECT_EQ(mpi.out, seq.out);
+    // Both name the type-1 PV that they leave out.
+    EXPECT_EQ(seq.err, "Not evaluated (type code other than 3): queue\n");
+    EXPECT_TRUE(contains(mpi.err, seq.err)) << mpi.err;
     std::size_t compared = 0;
     for (const auto& entry : std::filesystem::directory_iterator(at("seq/out"))) {
       const std::string name = entry.path().filename().string();

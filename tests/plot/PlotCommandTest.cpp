@@ -128,6 +128,15 @@ TEST_F(PlotCommandTest, EachFileGetsItsChartBesideIt) {
   EXPECT_NE(readFile(dir / "b.svg").find("class=\"stems\""), std::string::npos);
 }
 
+TEST_F(PlotCommandTest, LogYDrawsALogarithmicProbabilityAxis) {
+  EXPECT_EQ(run({"--log-y", "b.splot", "-o", "log.svg"}), 0) << err;
+  EXPECT_EQ(run({"b.splot"}), 0) << err;
+  const std::string log = readFile(dir / "log.svg");
+  ASSERT_TRUE(wellFormed(log));
+  EXPECT_NE(log.find("logarithmic y axis from 0.1"), std::string::npos);
+  EXPECT_EQ(readFile(dir / "b.svg").find("logarithmic"), std::string::npos);
+}
+
 TEST_F(PlotCommandTest, WithOutputTheFilesAreOverlaidInOneChart) {
   EXPECT_EQ(run({"-o", "both.svg", "a.splot", "b.splot"}), 0) << err;
   EXPECT_EQ(files(), (std::vector<std::string>{"a.splot", "b.splot", "both.svg", "cut.splot"}));
@@ -195,12 +204,12 @@ TEST_F(PlotCommandTest, TheCommandLineIsChecked) {
     const char* err;
   };
   const Case cases[] = {
-      {{}, 1, "usage: tarvex-plot [-o OUT.svg] FILE.splot...\n"},
-      {{"-o", "x.svg"}, 1, "usage: tarvex-plot [-o OUT.svg] FILE.splot...\n"},
+      {{}, 1, "usage: tarvex-plot [--log-y] [-o OUT.svg] FILE.splot...\n"},
+      {{"-o", "x.svg"}, 1, "usage: tarvex-plot [--log-y] [-o OUT.svg] FILE.splot...\n"},
       {{"a.splot", "-o"}, 1, "tarvex-plot: -o needs a file name\n"},
       {{"-o", "x.svg", "-o", "y.svg", "a.splot"}, 1, "tarvex-plot: -o given more than once\n"},
       {{"-x", "a.splot"}, 1,
-       "tarvex-plot: unknown option -x\nusage: tarvex-plot [-o OUT.svg] FILE.splot...\n"},
+       "tarvex-plot: unknown option -x\nusage: tarvex-plot [--log-y] [-o OUT.svg] FILE.splot...\n"},
       {{"-o", "no/such/dir/x.svg", "a.splot"}, 1,
        "tarvex-plot: no/such/dir/x.svg: cannot create a file in its directory: No such file or "
        "directory\n"},

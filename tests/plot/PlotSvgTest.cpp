@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -57,8 +58,8 @@ struct AxisMap {
 class SvgChart {
  public:
   explicit SvgChart(const std::vector<PlotFile>& plots,
-                    const std::vector<std::string>& labels = {"three"}) {
-    svg = renderSvg(buildChart(plots, labels));
+                    const std::vector<std::string>& labels = {"three"}, bool log_y = false) {
+    svg = renderSvg(buildChart(plots, labels, log_y));
     std::string error;
     well_formed = parseXml(svg, root, error);
     EXPECT_TRUE(well_formed) << error;
@@ -69,6 +70,23 @@ class SvgChart {
     std::vector<std::string> labels;
     for (const XmlElement* t : ticks(axis)) labels.push_back(t->text);
     return labels;
+  }
+
+  // A logarithmic axis: its tick labels are powers of ten, spaced evenly
+  // by their exponent.
+  AxisMap logMap(const char* axis, const char* coordinate) const {
+    const AxisMap linear = map(axis, coordinate);
+    const AxisMap exponents{std::log10(linear.value0), linear.pos0, std::log10(linear.value1),
+                            linear.pos1};
+    return {exponents.value0, exponents.pos0, exponents.value1, exponents.pos1};
+  }
+
+  std::vector<std::string> notes() const {
+    std::vector<std::string> texts;
+    for (const XmlElement* group : root.byClass("notes")) {
+      for (const XmlElement& t : group->children) texts.push_back(t.text);
+    }
+    return texts;
   }
 
   AxisMap map(const char* axis, const char* coordinate) const {
@@ -165,6 +183,15 @@ TEST(PlotSvgTest, TheComplementaryPlotStartsAtOne) {
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(passesThrough(path, x(i), y(ccdf[i]))) << i;
   EXPECT_NEAR(path.back().y, y(0), 0.011);
   EXPECT_EQ(chart.byClass("y-label")[0]->text, "Probability - P(X > x)");
+  // The file's title names the density function; the chart says what it shows.
+  EXPECT_EQ(chart.byClass("title")[0]->text, "Complementary Distribution Function - P(X > x)");
+  const SvgChart overlay(
+      {parsed(joined(threeStateLines())),
+       parsed(joined(threeStateLines(plottest::kComplementaryTitle, plottest::kComplementaryPoints)))},
+      {"cdf", "ccdf"});
+  EXPECT_EQ(overlay.byClass("title")[0]->text,
+            "Probability Distribution Function (CDF) / Complementary Distribution Function - "
+            "P(X > x)");
 }
 
 TEST(PlotSvgTest, TheProbabilityPlotHasAStemAtEachValue) {
@@ -277,6 +304,150 @@ TEST(PlotSvgTest, NotesAndNonFiniteValuesKeepTheDocumentValid) {
   const auto notes = chart.byClass("notes");
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0]->children.at(0).text, "3 points not drawn: not finite");
+}
+
+// The y position of a logarithmic axis's bottom edge: its first tick.
+double bottomOf(const SvgChart& chart) {
+  const AxisMap y = chart.logMap("y-ticks", "y");
+  return y(y.value0) - 4;
+}
+
+TEST(PlotSvgTest, ALogarithmicAxisSpreadsSmallProbabilitiesAndPutsZeroOnItsEdge) {
+  // 0.0147 would be a dot at the foot of a linear axis; 1e-7 sets the bottom.
+  const SvgChart chart({parsed(joined(threeStateLines(
+                           plottest::kProbabilityTitle,
+                           {"0, 0.6", "1, 0.0147", "2, 1e-07", "3, 0", "4, 0.3853"})))},
+                       {"three"}, true);
+  ASSERT_TRUE(chart.well_formed);
+  EXPECT_EQ(chart.tickLabels("y-ticks"), (std::vector<std::string>{"1e-7", "1e-6", "1e-5",
+                                                                   "1e-4", "0.001", "0.01",
+                                                                   "0.1", "1"}));
+  const AxisMap x = chart.map("x-ticks", "x");
+  const AxisMap y0 = chart.logMap("y-ticks", "y");
+  const AxisMap y{y0.value0, y0.pos0 - 4, y0.value1, y0.pos1 - 4};
+  const std::vector<Vertex> path = vertices(chart.byClass("stems")[0]->attribute("d"));
+  ASSERT_EQ(path.size(), 10u);
+  const double p[] = {0.6, 0.0147, 1e-7, 0, 0.3853};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(path[2 * i].x, x(i), 0.011) << i;
+    // Every stem stands on the bottom edge; 0 has no height.
+    EXPECT_NEAR(path[2 * i].y, y(-7), 0.011) << i;
+    EXPECT_NEAR(path[2 * i + 1].y, p[i] > 0 ? y(std::log10(p[i])) : y(-7), 0.011) << i;
+  }
+  // 0.0147 stands a third of the way up from 1e-7 to 1, not at the foot.
+  EXPECT_NEAR((path[3].y - y(-7)) / (y(0) - y(-7)), (7 + std::log10(0.0147)) / 7, 1e-3);
+  const std::vector<std::string> notes = chart.notes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0], "logarithmic y axis from 1e-7; a probability of 0 lies on its bottom edge");
+  EXPECT_EQ(notes[1], "1 point of probability 0 drawn on the bottom edge");
+}
+
+TEST(PlotSvgTest, OnALogarithmicAxisTheStepsStartAndEndOnTheRightLevels) {
+  // The cumulative plot starts at P = 0, on the bottom edge; the
+  // complementary one starts at 1 and ends at 0, on the bottom edge again.
+  const SvgChart cdf({parsed(joined(threeStateLines()))}, {"three"}, true);
+  const std::vector<Vertex> up = vertices(cdf.byClass("step")[0]->attribute("d"));
+  ASSERT_FALSE(up.empty());
+  // The smallest probability above 0 is 8/13: the axis starts at 0.1.
+  EXPECT_EQ(cdf.tickLabels("y-ticks"), (std::vector<std::string>{"0.1", "1"}));
+  EXPECT_NEAR(up.front().y, bottomOf(cdf), 0.011);
+  const AxisMap yc0 = cdf.logMap("y-ticks", "y");
+  const AxisMap yc{yc0.value0, yc0.pos0 - 4, yc0.value1, yc0.pos1 - 4};
+  EXPECT_TRUE(passesThrough(up, cdf.map("x-ticks", "x")(1), yc(std::log10(11.0 / 13))));
+  EXPECT_NEAR(up.back().y, yc(0), 0.011);
+
+  const SvgChart ccdf(
+      {parsed(joined(threeStateLines(plottest::kComplementaryTitle, plottest::kComplementaryPoints)))},
+      {"three"}, true);
+  const std::vector<Vertex> down = vertices(ccdf.byClass("step")[0]->attribute("d"));
+  ASSERT_FALSE(down.empty());
+  const AxisMap y0 = ccdf.logMap("y-ticks", "y");
+  const AxisMap y{y0.value0, y0.pos0 - 4, y0.value1, y0.pos1 - 4};
+  EXPECT_NEAR(down.front().y, y(0), 0.011);
+  EXPECT_TRUE(passesThrough(down, ccdf.map("x-ticks", "x")(1), y(std::log10(2.0 / 13))));
+  EXPECT_NEAR(down.back().y, bottomOf(ccdf), 0.011);
+  EXPECT_EQ(ccdf.notes().back(), "1 point of probability 0 drawn on the bottom edge");
+}
+
+TEST(PlotSvgTest, ALogarithmicAxisHoldsTinyProbabilities) {
+  struct Case {
+    std::vector<std::string> points;
+    const char* bottom;  // the first tick label
+    bool clipped;        // a point below the lowest decade, drawn on the edge
+  };
+  const Case cases[] = {
+      {{"0, 0.5", "1, 1e-300"}, "1e-300", false},
+      // Subnormal: below the last decade of the normal doubles, where the
+      // axis ends (its ticks every 20 decades).
+      {{"0, 0.5", "1, 4.9e-324"}, "1e-300", true},
+      // Nothing above 0: one decade below 1.
+      {{"0, 0", "1, 0"}, "0.1", false},
+      // A negative rounding residue counts as 0.
+      {{"0, 0.5", "1, -1e-17"}, "0.1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.points[1]);
+    const SvgChart chart({parsed(joined(threeStateLines(plottest::kProbabilityTitle, c.points)))},
+                         {"three"}, true);
+    ASSERT_TRUE(chart.well_formed);
+    const std::vector<std::string> labels = chart.tickLabels("y-ticks");
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_LE(labels.size(), static_cast<size_t>(kMaxTicks));
+    EXPECT_EQ(labels.front(), c.bottom);
+    EXPECT_EQ(labels.back(), "1");
+    // Every stem inside the frame, with finite ends.
+    const XmlElement& frame = *chart.byClass("frame")[0];
+    const double top = std::stod(frame.attribute("y"));
+    const double bottom = top + std::stod(frame.attribute("height"));
+    for (const Vertex& v : vertices(chart.byClass("stems")[0]->attribute("d"))) {
+      EXPECT_TRUE(std::isfinite(v.y));
+      EXPECT_GT(v.y, top);
+      EXPECT_LT(v.y, bottom);
+    }
+    const std::vector<std::string> notes = chart.notes();
+    const bool clipped = std::find(notes.begin(), notes.end(),
+                                   "1 point outside the y range, drawn at its edge") != notes.end();
+    EXPECT_EQ(clipped, c.clipped);
+  }
+}
+
+TEST(PlotSvgTest, OverlaidStemsAtTheSameValueStandSideBySide) {
+  // a and b have stems at 0, 1 and 2; c at 2 and 3.
+  const PlotFile a = parsed(joined(threeStateLines(plottest::kProbabilityTitle,
+                                                   plottest::kProbabilityPoints)));
+  const PlotFile c =
+      parsed(joined(threeStateLines(plottest::kProbabilityTitle, {"2, 0.5", "3, 0.5"})));
+  const SvgChart chart({a, a, c}, {"a", "b", "c"});
+  const AxisMap x = chart.map("x-ticks", "x");
+  const auto stems = chart.byClass("stems");
+  ASSERT_EQ(stems.size(), 3u);
+  std::vector<std::vector<double>> feet(3);  // the x of each series' stems
+  for (size_t i = 0; i < 3; ++i) {
+    const std::vector<Vertex> path = vertices(stems[i]->attribute("d"));
+    for (size_t k = 0; k < path.size(); k += 2) feet[i].push_back(path[k].x);
+  }
+  ASSERT_EQ(feet[0].size(), 3u);
+  ASSERT_EQ(feet[1].size(), 3u);
+  ASSERT_EQ(feet[2].size(), 2u);
+  // Two at a value: 3 units either side; three: 6 apart around it; one alone: on it.
+  for (int v = 0; v < 2; ++v) {
+    EXPECT_NEAR(feet[0][v], x(v) - 3, 0.011) << v;
+    EXPECT_NEAR(feet[1][v], x(v) + 3, 0.011) << v;
+  }
+  EXPECT_NEAR(feet[0][2], x(2) - 6, 0.011);
+  EXPECT_NEAR(feet[1][2], x(2), 0.011);
+  EXPECT_NEAR(feet[2][0], x(2) + 6, 0.011);
+  EXPECT_NEAR(feet[2][1], x(3), 0.011);
+  // The markers move with their stems.
+  const auto markers = chart.byClass("markers");
+  ASSERT_EQ(markers.size(), 3u);
+  EXPECT_NEAR(std::stod(markers[1]->children.at(0).attribute("cx")), x(0) + 3, 0.011);
+  EXPECT_NEAR(std::stod(markers[2]->children.at(1).attribute("cx")), x(3), 0.011);
+  // A single probability plot keeps its stems on their values.
+  const SvgChart single({a});
+  const std::vector<Vertex> alone = vertices(single.byClass("stems")[0]->attribute("d"));
+  const AxisMap xs = single.map("x-ticks", "x");
+  for (int v = 0; v < 3; ++v) EXPECT_NEAR(alone[2 * v].x, xs(v), 0.011);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ inline constexpr const char* kArmCorrupt =
 inline constexpr const char* kVarCorrupt =
     "Error reading performance variable file (.var file) possibly due to corruption.\n";
 inline constexpr const char* kMissingRow = "There is a missing row in the matrix.\n";
+// The note of a run on the three-state fixtures, whose "queue" is of type 1.
+inline constexpr const char* kQueueNotEvaluated = "Not evaluated (type code other than 3): queue\n";
 inline constexpr const char* kOneState =
     "Corrupt state space file or state space has only one state.\n";
 inline constexpr const char* kDeterministic =
