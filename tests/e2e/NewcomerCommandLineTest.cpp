@@ -134,10 +134,11 @@ TEST_F(NewcomerCommandLineTest, CommandLinesAndWhatTheyEndIn) {
       EXPECT_FALSE(contains(entry.path().filename().string(), "three.sor")) << entry.path();
     }
   }
-  // The same value twice is no contradiction; a run without slips says nothing.
+  // The same value twice is no contradiction; a run without slips says
+  // nothing of its command line (only that the type-1 variable is skipped).
   const ProgramResult same = run(required() + Words{"-o", "r.txt", "-o", "r.txt"});
   EXPECT_EQ(same.status, 0);
-  EXPECT_EQ(same.err, "");
+  EXPECT_EQ(same.err, expected::kQueueNotEvaluated);
 }
 
 // A plot file that cannot be created ends the run with the specified line
