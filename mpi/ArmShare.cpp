@@ -1,6 +1,7 @@
 #include "mpi/ArmShare.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "mpi/LineCursor.h"
@@ -186,15 +187,19 @@ ArmShare readArmShare(MPI_Comm comm, const std::string& path) {
   MPI_Comm_size(comm, &size);
 
   RangeLines lines;
+  errno = 0;
   const bool opened = lines.open(path.c_str());
+  const int open_error = errno;
   Header header;
   std::optional<RunEnd> refused;
   if (rank == 0) {
     if (opened) {
       refused = readHeader(lines, path, header);
     } else {
-      refused = loadFailureEnd(
-          lines.notRegularFile() ? LoadFailure::NotRegularFile : LoadFailure::ArmNotOpened, path);
+      refused = lines.notRegularFile()
+                    ? loadFailureEnd(LoadFailure::NotRegularFile, path)
+                    : loadFailureEnd(LoadFailure::ArmNotOpened, path,
+                                     openFailureLine(path, open_error));
     }
   }
   endJobAtFirstRunEnd(comm, refused);

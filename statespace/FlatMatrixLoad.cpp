@@ -4,6 +4,7 @@
 #include "statespace/ArmFileReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <string>
@@ -26,7 +27,10 @@ int rowsThatFit(long long bytes, int states) {
 void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
   const std::string path = base_name + ".arm";
   ArmFileReader arm;
-  if (!arm.open(path.c_str())) failLoad(LoadFailure::ArmNotOpened, path);
+  errno = 0;
+  if (!arm.open(path.c_str())) {
+    failLoad(LoadFailure::ArmNotOpened, path, openFailureLine(path, errno));
+  }
   int initial = 0;
   int n = 0;
   arm.readHeader(initial, n);

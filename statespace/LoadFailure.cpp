@@ -1,6 +1,7 @@
 #include "statespace/LoadFailure.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <unistd.h>
 
@@ -46,6 +47,11 @@ Message messageOf(LoadFailure failure, const std::string& path) {
 }
 
 }  // namespace
+
+std::string openFailureLine(const std::string& path, int error) {
+  return "  cannot open " + path + ": " +
+         (error != 0 ? std::string(std::strerror(error)) : std::string("not a regular file")) + "\n";
+}
 
 RunEnd loadFailureEnd(LoadFailure failure, const std::string& path, const std::string& where) {
   Message message = messageOf(failure, path);

@@ -33,6 +33,10 @@ enum class LoadFailure : int {
 RunEnd loadFailureEnd(LoadFailure failure, const std::string& path = {},
                       const std::string& where = {});
 
+// The line under ArmNotOpened that says why: the system's reason for
+// `error`, the errno of the failed open (0: the path is no regular file).
+std::string openFailureLine(const std::string& path, int error);
+
 // Throws loadFailureEnd(failure, path, where).
 [[noreturn]] void failLoad(LoadFailure failure, const std::string& path = {},
                            const std::string& where = {});

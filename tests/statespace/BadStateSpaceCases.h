@@ -40,7 +40,8 @@ struct BadFileCase {
 inline const BadFileCase kBadStateSpaceCases[] = {
     {"deterministic marker", kThreeStateArm, "", nullptr, To::Out, kDeterministic, true},
     {"marker checked before the matrix", nullptr, nullptr, nullptr, To::Out, kDeterministic, true},
-    {"no .arm file", nullptr, "", nullptr, To::Out, "Error reading file @.\n"},
+    {"no .arm file", nullptr, "", nullptr, To::Out, "Error reading file @.\n", false,
+     "  cannot open @.arm: No such file or directory\n"},
     {"one state", "1 1\n1 2 1.0 0\n", "", nullptr, To::Err, kOneState},
     {"one state, whatever follows", "1 1 junk", "", nullptr, To::Err, kOneState},
     {"no states", "1 0\n", "", nullptr, To::Err, kArmCorrupt},
