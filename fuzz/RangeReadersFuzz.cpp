@@ -37,6 +37,14 @@ namespace {
 
 constexpr int kMostRanks = 3;
 
+// One input file, opened once: every simulated rank reads it through the
+// same reader in turn (each range starts afresh), which spares a block
+// buffer per rank and keeps the fuzzer fast.
+struct InputFile {
+  std::string path;
+  RangeLines lines;
+};
+
 void check(bool holds) {
   if (!holds) std::abort();
 }
@@ -69,7 +77,7 @@ bool sameEnd(const RunEnd& a, const RunEnd& b) {
 
 // RangeLines over `ranks` ranges: each line of the file exactly once, in
 // order, at its offset; LineCursor's tokens are the line's words.
-void checkLines(const std::string& path, std::string_view text, int ranks) {
+void checkLines(InputFile& file, std::string_view text, int ranks) {
   // The file's lines, without newlines; text after the last newline is a
   // line only when there is some.
   std::vector<std::string_view> expected;
@@ -85,8 +93,7 @@ void checkLines(const std::string& path, std::string_view text, int ranks) {
   std::size_t seen = 0;
   long long previous_first = 0;
   for (int rank = 0; rank < ranks; ++rank) {
-    RangeLines lines;
-    check(lines.open(path.c_str()));
+    RangeLines& lines = file.lines;
     check(lines.size() == size);
     const long long from = size * rank / ranks;
     const long long stop = size * (rank + 1) / ranks;
@@ -130,9 +137,9 @@ void checkLines(const std::string& path, std::string_view text, int ranks) {
 // Numbers read from each line in an order the line itself picks: a read
 // never moves back nor past the line, and a line end is reported exactly
 // when only white space is left.
-void checkNumberReads(const std::string& path, long long size) {
-  RangeLines lines;
-  check(lines.open(path.c_str()));
+void checkNumberReads(InputFile& file, long long size) {
+  const std::string& path = file.path;
+  RangeLines& lines = file.lines;
   lines.setRange(0, size);
   std::string_view line;
   while (lines.next(line)) {
@@ -149,8 +156,11 @@ void checkNumberReads(const std::string& path, long long size) {
           step % 2 == 0 ? cursor.readInt(whole) : cursor.readDouble(real);
       check((status == ReadStatus::LineEnd) == blank);
       check(cursor.offset() >= before && cursor.offset() <= line_end);
-      cursor.describePosition(path, "a number");
-      if (status != ReadStatus::Ok) break;  // the readers stop at a failed read too
+      if (status != ReadStatus::Ok) {
+        // The readers stop at a failed read too, and say where.
+        if (status == ReadStatus::Failed) cursor.describePosition(path, "a number");
+        break;
+      }
       check(cursor.offset() > before);
     }
   }
@@ -165,22 +175,22 @@ struct ArmOutcome {
   std::vector<ArmShare> shares;  // per rank, rows as the rank keeps them
 };
 
-ArmOutcome readArm(const std::string& path, const ArmHeader& header, int ranks) {
+ArmOutcome readArm(InputFile& file, const ArmHeader& header, int ranks) {
+  const std::string& path = file.path;
   const int n = header.states;
   ArmOutcome outcome;
   std::vector<ArmRangeScan> scans(static_cast<std::size_t>(ranks));
   outcome.shares.resize(static_cast<std::size_t>(ranks));
   for (int rank = 0; rank < ranks; ++rank) {
-    RangeLines lines;
-    check(lines.open(path.c_str()));
+    RangeLines& lines = file.lines;
     ArmShare& share = outcome.shares[static_cast<std::size_t>(rank)];
     share.state_count = n;
     share.row_start.push_back(0);
     const RecordRange range =
-        recordRangeOf(lines, header.records_from, header.file_size, rank, ranks);
+        recordRangeOf(lines, header.records_line, header.records_from, header.file_size, rank,
+                      ranks);
     if (range.first < range.stop) {
-      scans[static_cast<std::size_t>(rank)] =
-          parseArmRange(lines, range.first, range.stop, n, path, share);
+      scans[static_cast<std::size_t>(rank)] = parseArmRange(lines, range, n, path, share);
     }
     const ArmRangeScan& scan = scans[static_cast<std::size_t>(rank)];
     check(share.row_start.size() == static_cast<std::size_t>(scan.records) + 1);
@@ -246,17 +256,14 @@ struct VarOutcome {
   std::vector<double> values;
 };
 
-VarOutcome readVar(const std::string& path, const ArmOutcome& arm, int n, int ranks) {
+VarOutcome readVar(InputFile& file, const ArmOutcome& arm, int n, int ranks) {
+  const std::string& path = file.path;
   VarOutcome outcome;
   VarHeader header;
-  {
-    RangeLines lines;
-    check(lines.open(path.c_str()));
-    outcome.refusal = readVarHeader(lines, header, outcome.names);
-    if (outcome.refusal) {
-      checkIsLoadFailure(*outcome.refusal, path);
-      return outcome;
-    }
+  outcome.refusal = readVarHeader(file.lines, header, outcome.names);
+  if (outcome.refusal) {
+    checkIsLoadFailure(*outcome.refusal, path);
+    return outcome;
   }
   const int k = static_cast<int>(header.pv_count);
   check(static_cast<std::size_t>(k) == outcome.names.size());
@@ -274,10 +281,10 @@ VarOutcome readVar(const std::string& path, const ArmOutcome& arm, int n, int ra
         std::vector<bool>(static_cast<std::size_t>(band.rows), false)});
   }
   for (int rank = 0; rank < ranks && header.records_from >= 0; ++rank) {
-    RangeLines lines;
-    check(lines.open(path.c_str()));
+    RangeLines& lines = file.lines;
     const RecordRange range =
-        recordRangeOf(lines, header.records_from, header.file_size, rank, ranks);
+        recordRangeOf(lines, header.records_from, header.records_from, header.file_size, rank,
+                      ranks);
     if (range.first >= range.stop) continue;
     std::optional<RunEnd> failure =
         parseVarRange(lines, range.first, range.stop, rank == 0, n, path,
@@ -363,21 +370,19 @@ struct Outcome {
   VarOutcome var;
 };
 
-Outcome readBoth(const std::string& arm_path, const std::string& var_path, int ranks) {
+Outcome readBoth(InputFile& arm_file, InputFile& var_file, int ranks) {
+  const std::string& arm_path = arm_file.path;
   Outcome outcome;
   ArmHeader header;
-  {
-    RangeLines lines;
-    check(lines.open(arm_path.c_str()));
-    outcome.refusal = readArmHeader(lines, arm_path, header);
-  }
+  outcome.refusal = readArmHeader(arm_file.lines, arm_path, header);
   if (outcome.refusal) {
     checkIsLoadFailure(*outcome.refusal, arm_path);
     return outcome;
   }
   check(header.states > 1);
   check(header.records_from >= 0 && header.records_from <= header.file_size);
-  ArmOutcome arm = readArm(arm_path, header, ranks);
+  check(header.records_line >= 0 && header.records_line <= header.records_from);
+  ArmOutcome arm = readArm(arm_file, header, ranks);
   if (arm.refusal) {
     checkIsLoadFailure(*arm.refusal, arm_path);
     outcome.refusal = arm.refusal;
@@ -387,7 +392,7 @@ Outcome readBoth(const std::string& arm_path, const std::string& var_path, int r
   outcome.initial = header.initial;
   outcome.rows = allRows(arm);
   check(outcome.rows.row_sizes.size() == static_cast<std::size_t>(header.states));
-  outcome.var = readVar(var_path, arm, header.states, ranks);
+  outcome.var = readVar(var_file, arm, header.states, ranks);
   outcome.refusal = outcome.var.refusal;
   outcome.split = outcome.var.split;
   return outcome;
@@ -453,21 +458,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string base = fuzzsupport::scratchDir() + "r";
   std::string_view rest = fuzzsupport::asText(data, size);
   const std::string_view arm_text = fuzzsupport::splitAtNul(rest);
-  const std::string arm_path = base + ".arm";
-  const std::string var_path = base + ".var";
-  fuzzsupport::writeFile(arm_path, arm_text);
-  fuzzsupport::writeFile(var_path, rest);
+  InputFile arm{base + ".arm", {}};
+  InputFile var{base + ".var", {}};
+  fuzzsupport::writeFile(arm.path, arm_text);
+  fuzzsupport::writeFile(var.path, rest);
+  check(arm.lines.open(arm.path.c_str()) && var.lines.open(var.path.c_str()));
 
   for (int ranks = 1; ranks <= kMostRanks; ++ranks) {
-    checkLines(arm_path, arm_text, ranks);
-    checkLines(var_path, rest, ranks);
+    checkLines(arm, arm_text, ranks);
+    checkLines(var, rest, ranks);
   }
-  checkNumberReads(arm_path, static_cast<long long>(arm_text.size()));
-  checkNumberReads(var_path, static_cast<long long>(rest.size()));
+  checkNumberReads(arm, static_cast<long long>(arm_text.size()));
+  checkNumberReads(var, static_cast<long long>(rest.size()));
 
-  const Outcome one = readBoth(arm_path, var_path, 1);
+  const Outcome one = readBoth(arm, var, 1);
   for (int ranks = 2; ranks <= kMostRanks; ++ranks) {
-    checkSame(one, readBoth(arm_path, var_path, ranks));
+    checkSame(one, readBoth(arm, var, ranks));
   }
   checkSequential(base, one);
   return 0;

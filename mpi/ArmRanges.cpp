@@ -37,11 +37,12 @@ std::optional<RunEnd> readArmHeader(RangeLines& lines, const std::string& path,
     if (values[1] == 1) return loadFailureEnd(LoadFailure::OneState);
     if (values[1] < 1) return armCorrupt(cursor.describePosition(path, arm_rules::kEnoughStates));
     // The first record may follow on the header's own line.
+    const bool records_on_line = !cursor.atLineEnd();
     header.records_from =
-        cursor.atLineEnd()
-            ? std::min(lines.lineOffset() + static_cast<long long>(line.size()) + 1,
-                       header.file_size)
-            : cursor.offset();
+        records_on_line ? cursor.offset()
+                        : std::min(lines.lineOffset() + static_cast<long long>(line.size()) + 1,
+                                   header.file_size);
+    header.records_line = records_on_line ? lines.lineOffset() : header.records_from;
   }
   if (lines.readFailed()) return armCorrupt(lines.describeEnd(arm_rules::kRowNumber));
   header.initial = values[0];
@@ -49,22 +50,38 @@ std::optional<RunEnd> readArmHeader(RangeLines& lines, const std::string& path,
   return std::nullopt;
 }
 
-RecordRange recordRangeOf(RangeLines& lines, long long records_from, long long file_size,
-                          int rank, int size) {
+RecordRange recordRangeOf(RangeLines& lines, long long records_line, long long records_from,
+                          long long file_size, int rank, int size) {
   const long long span = file_size - records_from;
   const long long from = records_from + span * rank / size;
   RecordRange range;
   range.stop = records_from + span * (rank + 1) / size;
   // Rank 0 always reads the first record, which may share the header's line.
   if (rank == 0) range.stop = std::max(range.stop, records_from + 1);
-  range.first = rank == 0 ? records_from : lines.lineStartFrom(std::max(from, records_from + 1));
+  range.first = rank == 0 ? records_line : lines.lineStartFrom(std::max(from, records_from + 1));
+  range.read_from = rank == 0 ? records_from : range.first;
   return range;
 }
 
-ArmRangeScan parseArmRange(RangeLines& lines, long long first, long long stop, int n,
+namespace {
+
+// Reads past the header's numbers that stand before `read_from` on the
+// line. The line is read from its start, not from the first record, so
+// that a position line shows the whole token there, as the sequential
+// reader's does (a count with junk glued to it, say).
+void skipHeaderNumbers(LineCursor& cursor, long long read_from) {
+  int number = 0;
+  while (!cursor.atLineEnd() && cursor.offset() < read_from &&
+         cursor.readInt(number) == ReadStatus::Ok) {
+  }
+}
+
+}  // namespace
+
+ArmRangeScan parseArmRange(RangeLines& lines, const RecordRange& range, int n,
                            const std::string& path, ArmShare& share) {
   ArmRangeScan scan;
-  lines.setRange(first, stop);
+  lines.setRange(range.first, range.stop);
   // Where a line ends inside a record: the record goes on in the next line,
   // or the file ends there.
   auto cut = [&](std::string_view expected) {
@@ -74,6 +91,7 @@ ArmRangeScan parseArmRange(RangeLines& lines, long long first, long long stop, i
   std::string_view line;
   while (lines.next(line)) {
     LineCursor cursor(line, lines.lineOffset());
+    if (lines.lineOffset() < range.read_from) skipHeaderNumbers(cursor, range.read_from);
     for (;;) {
       int row = 0;
       ReadStatus status = cursor.readInt(row);

@@ -39,6 +39,9 @@ struct ArmHeader {
   int initial = 0;
   int states = 0;
   long long records_from = 0;  // offset where the first row record starts
+  // Offset of the line that holds it: the header's own last line when the
+  // first record follows the header there, or records_from itself.
+  long long records_line = 0;
   long long file_size = 0;
 };
 
@@ -46,19 +49,21 @@ struct ArmHeader {
 std::optional<RunEnd> readArmHeader(RangeLines& lines, const std::string& path,
                                     ArmHeader& header);
 
-// The lines of one rank: those that start in [first, stop). Empty when
+// The lines of one rank: those that start in [first, stop), records read
+// from `read_from` on (after the header, on rank 0's first line). Empty when
 // first >= stop.
 struct RecordRange {
   long long first = 0;
   long long stop = 0;
+  long long read_from = 0;
 };
 
 // The records from `records_from` to the end of the file in equal byte
 // ranges, one per rank; a rank's first line is the first one that starts in
-// its range, and rank 0 starts at the first record itself (which may share
-// the header's line). Used for both files.
-RecordRange recordRangeOf(RangeLines& lines, long long records_from, long long file_size,
-                          int rank, int size);
+// its range, and rank 0 starts at `records_line`, the line or record start
+// where the first record is read from. Used for both files.
+RecordRange recordRangeOf(RangeLines& lines, long long records_line, long long records_from,
+                          long long file_size, int rank, int size);
 
 // What a rank found in its byte range, for the agreement on the rows.
 struct ArmRangeScan {
@@ -69,8 +74,7 @@ struct ArmRangeScan {
   std::optional<RunEnd> failure;  // what stopped the scan early
 };
 
-// Parses the row records of the lines that start in [first, stop) into the
-// share, by the sequential reader's rules; a record must also end on its
-// own line.
-ArmRangeScan parseArmRange(RangeLines& lines, long long first, long long stop, int n,
+// Parses the row records of `range` into the share, by the sequential
+// reader's rules; a record must also end on its own line.
+ArmRangeScan parseArmRange(RangeLines& lines, const RecordRange& range, int n,
                            const std::string& path, ArmShare& share);

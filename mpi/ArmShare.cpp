@@ -68,11 +68,13 @@ ArmShare readArmShare(MPI_Comm comm, const std::string& path) {
     }
   }
   endJobAtFirstRunEnd(comm, refused);
-  long long shared[4] = {header.initial, header.states, header.records_from, header.file_size};
-  MPI_Bcast(shared, 4, MPI_LONG_LONG, 0, comm);
+  long long shared[5] = {header.initial, header.states, header.records_from, header.file_size,
+                         header.records_line};
+  MPI_Bcast(shared, 5, MPI_LONG_LONG, 0, comm);
   const int n = static_cast<int>(shared[1]);
   const long long records_from = shared[2];
   const long long file_size = shared[3];
+  const long long records_line = shared[4];
 
   ArmShare share;
   share.start_state = static_cast<int>(static_cast<unsigned>(shared[0]) - 1u);
@@ -83,10 +85,9 @@ ArmShare readArmShare(MPI_Comm comm, const std::string& path) {
   // that starts in its range (rank 0 starts at the first record itself).
   ArmRangeScan scan;
   if (opened) {
-    const RecordRange range = recordRangeOf(lines, records_from, file_size, rank, size);
-    if (range.first < range.stop) {
-      scan = parseArmRange(lines, range.first, range.stop, n, path, share);
-    }
+    const RecordRange range =
+        recordRangeOf(lines, records_line, records_from, file_size, rank, size);
+    if (range.first < range.stop) scan = parseArmRange(lines, range, n, path, share);
   }
   agreeOnRows(comm, size, n, path, file_size, scan, share);
 

@@ -93,7 +93,10 @@ VarShare readVarShare(MPI_Comm comm, const std::string& path, const ArmShare& ar
   std::optional<RunEnd> failure;
   if (!opened) failure = varCorrupt();  // rank 0 could open it, this rank not
   if (opened && records_from >= 0) {
-    const RecordRange range = recordRangeOf(lines, records_from, file_size, rank, size);
+    // The first record starts a token, and nothing before it on its line is
+    // read again.
+    const RecordRange range =
+        recordRangeOf(lines, records_from, records_from, file_size, rank, size);
     if (range.first < range.stop) {
       failure = parseVarRange(lines, range.first, range.stop, rank == 0, arm.state_count, path,
                               placement);
