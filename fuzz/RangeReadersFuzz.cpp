@@ -412,8 +412,20 @@ void checkSame(const Outcome& a, const Outcome& b) {
   check(sameBits(a.var.values, b.var.values));
 }
 
-// The sequential loader over the same two files.
-void checkSequential(const std::string& base, const Outcome& distributed) {
+// A position line without the token it shows: `, at "..."` left out.
+std::string withoutToken(std::string text) {
+  const std::size_t at = text.find(", at ");
+  const std::size_t expected = text.find(": expected ", at);
+  if (at != std::string::npos && expected != std::string::npos) text.erase(at, expected - at);
+  return text;
+}
+
+// The sequential loader over the same two files. `ends_in_number`: a file
+// ends right after a number, with no white space. The sequential reader
+// then shows the token only from where the number starts, as it keeps no
+// text before a number that it gathers across the end of its block; a
+// position line must otherwise agree.
+void checkSequential(const std::string& base, const Outcome& distributed, bool ends_in_number) {
   std::optional<RunEnd> refusal;
   try {
     FlatStateLevel level(base);
@@ -444,7 +456,11 @@ void checkSequential(const std::string& base, const Outcome& distributed) {
     }
   } catch (const RunEnd& end) {
     check(distributed.refusal.has_value());
-    if (!distributed.split) check(sameEnd(end, *distributed.refusal));
+    if (distributed.split || sameEnd(end, *distributed.refusal)) return;
+    const RunEnd& other = *distributed.refusal;
+    check(ends_in_number && end.stream == other.stream && end.status == other.status &&
+          withoutToken(end.text) == withoutToken(other.text) &&
+          withoutToken(end.detail) == withoutToken(other.detail));
   } catch (const std::bad_alloc&) {
     // A header too large for the machine; the distributed reader sizes
     // nothing by it before the rows are all there.
@@ -475,6 +491,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int ranks = 2; ranks <= kMostRanks; ++ranks) {
     checkSame(one, readBoth(arm, var, ranks));
   }
-  checkSequential(base, one);
+  auto endsInText = [](std::string_view text) { return !text.empty() && !isSpace(text.back()); };
+  checkSequential(base, one, endsInText(arm_text) || endsInText(rest));
   return 0;
 }
