@@ -9,7 +9,8 @@
 //   too and reads the same rows and values; when they are refused for
 //   anything but a record that goes on past its line (which only the
 //   distributed reader refuses), the sequential loader refuses them with
-//   the same message;
+//   the same message (see checkSequential for the one token it may show
+//   shorter);
 // - RangeLines hands out every line of the file exactly once over the
 //   ranges, at its own offset, and LineCursor's tokens are the line's
 //   white-space separated words.
