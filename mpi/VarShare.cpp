@@ -1,142 +1,17 @@
 #include "mpi/VarShare.h"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 
-#include "mpi/LineCursor.h"
-#include "mpi/RangeLines.h"
 #include "mpi/RunEndOnAllRanks.h"
-#include "statespace/LoadFailure.h"
 #include "statespace/VarRecordRules.h"
 
 namespace {
-
-struct Header {
-  long long pv_count = 0;
-  long long records_from = -1;  // offset of the token that ended the header; -1: no records
-  long long file_size = 0;
-};
-
-RunEnd corrupt(const std::string& where = {}) {
-  return loadFailureEnd(LoadFailure::VarCorrupt, {}, where);
-}
-
-// Rank 0: the PV names, or the RunEnd that refuses them.
-std::optional<RunEnd> readHeader(RangeLines& lines, Header& header,
-                                 std::vector<std::string>& names) {
-  header.file_size = lines.size();
-  lines.setRange(0, header.file_size);
-  std::string_view line;
-  while (lines.next(line)) {
-    LineCursor cursor(line, lines.lineOffset());
-    std::string_view token;
-    while (cursor.readToken(token)) {
-      if (!std::isalpha(static_cast<unsigned char>(token[0]))) {
-        header.records_from = cursor.offset() - static_cast<long long>(token.size());
-        header.pv_count = static_cast<long long>(names.size());
-        return std::nullopt;
-      }
-      // Names become plot file names: each must be usable, and once only.
-      const bool repeated = std::find(names.begin(), names.end(), token) != names.end();
-      const std::string fault = var_rules::nameFaultLine(token, repeated);
-      if (!fault.empty()) return corrupt(fault);
-      names.emplace_back(token);
-    }
-  }
-  header.pv_count = static_cast<long long>(names.size());
-  if (lines.readFailed()) return corrupt(lines.describeEnd(var_rules::kUnreadable));
-  return std::nullopt;
-}
-
-// Where the records of a range go: those of this rank's own states straight
-// into place, the others as (state, k values), packed per destination rank
-// in file order.
-struct Placement {
-  const ArmShare& arm;
-  int rank;
-  int pv_count;
-  VarShare& share;
-  std::vector<std::vector<double>> outgoing;
-  std::vector<bool> set_here;  // a record of this rank's range set the state
-
-  // `record`: the 0-based state, then the values.
-  void place(const std::vector<double>& record) {
-    const int state = static_cast<int>(record[0]);
-    const int owner = ownerOf(arm.band_starts, state);
-    if (owner != rank) {
-      auto& to = outgoing[static_cast<std::size_t>(owner)];
-      to.insert(to.end(), record.begin(), record.end());
-      return;
-    }
-    const int local = state - arm.first_row;
-    for (int j = 0; j < pv_count; ++j) {
-      share.values[static_cast<std::size_t>(j) * arm.rows + local] =
-          record[static_cast<std::size_t>(j) + 1];
-    }
-    set_here[static_cast<std::size_t>(local)] = true;
-  }
-};
-
-// Parses the records of the lines that start in [first, stop), by the
-// sequential reader's rules; a record must also end on its own line. On
-// rank 0 the range starts with the token that ended the header.
-std::optional<RunEnd> parseRange(RangeLines& lines, long long first, long long stop,
-                                 bool header_token, int n, const std::string& path,
-                                 Placement& placement) {
-  lines.setRange(first, stop);
-  std::vector<double> record(static_cast<std::size_t>(placement.pv_count) + 1);
-  std::string_view line;
-  while (lines.next(line)) {
-    LineCursor cursor(line, lines.lineOffset());
-    for (;;) {
-      int state = 0;
-      if (header_token) {
-        std::string_view token;
-        cursor.readToken(token);
-        state = var_rules::firstRecordState(token);
-        header_token = false;
-      } else {
-        const ReadStatus status = cursor.readInt(state);
-        if (status == ReadStatus::LineEnd) break;
-        if (status == ReadStatus::Failed) {
-          return corrupt(cursor.describePosition(path, var_rules::kStateNumber));
-        }
-      }
-      if (!var_rules::stateAccepted(state, n)) {
-        return corrupt(cursor.describePosition(path, var_rules::stateExpected(n)));
-      }
-      record[0] = state - 1;
-      for (int j = 0; j < placement.pv_count; ++j) {
-        double second = 0;
-        double first_value = 0;
-        ReadStatus status = cursor.readDouble(second);
-        if (status == ReadStatus::Ok) status = cursor.readDouble(first_value);
-        if (status == ReadStatus::LineEnd) {
-          return lines.moreTextAfter() ? loadFailureEnd(LoadFailure::VarRecordSplit, path)
-                                       : corrupt(lines.describeEnd(var_rules::kRewardValue));
-        }
-        if (status == ReadStatus::Failed) {
-          return corrupt(cursor.describePosition(path, var_rules::kRewardValue));
-        }
-        if (!var_rules::rewardsAccepted(first_value, second)) {
-          return corrupt(cursor.describePosition(path, var_rules::kFiniteSum));
-        }
-        record[static_cast<std::size_t>(j) + 1] = first_value + second;
-      }
-      placement.place(record);
-    }
-  }
-  // A read error cut the scan short: records after it would silently be 0.
-  if (lines.readFailed()) return corrupt(lines.describeEnd(var_rules::kUnreadable));
-  return std::nullopt;
-}
 
 // Every rank's records go to the owners of their states. The file order
 // decides which record of a state stays: the ranks' ranges follow each
 // other in the file, so a lower rank's record gives way to one read here,
 // and a higher rank's replaces it.
-void exchangeRecords(MPI_Comm comm, int size, Placement& placement) {
+void exchangeRecords(MPI_Comm comm, int size, VarPlacement& placement) {
   const int rank = placement.rank;
   const int k = placement.pv_count;
   const std::size_t record_size = static_cast<std::size_t>(k) + 1;
@@ -193,13 +68,14 @@ VarShare readVarShare(MPI_Comm comm, const std::string& path, const ArmShare& ar
   VarShare share;
   RangeLines lines;
   const bool opened = lines.open(path.c_str());
-  Header header;
+  VarHeader header;
   std::optional<RunEnd> refused;
   if (rank == 0) {
     if (opened) {
-      refused = readHeader(lines, header, share.names);
+      refused = readVarHeader(lines, header, share.names);
     } else {
-      refused = corrupt(lines.notRegularFile() ? var_rules::notRegularLine(path) : std::string());
+      refused =
+          varCorrupt(lines.notRegularFile() ? var_rules::notRegularLine(path) : std::string());
     }
   }
   endJobAtFirstRunEnd(comm, refused);
@@ -211,20 +87,19 @@ VarShare readVarShare(MPI_Comm comm, const std::string& path, const ArmShare& ar
   share.pv_count = k;
   share.values.assign(static_cast<std::size_t>(k) * static_cast<std::size_t>(arm.rows), 0.0);
 
-  Placement placement{arm, rank, k, share,
-                      std::vector<std::vector<double>>(static_cast<std::size_t>(size)),
-                      std::vector<bool>(static_cast<std::size_t>(arm.rows), false)};
+  VarPlacement placement{arm, rank, k, share,
+                         std::vector<std::vector<double>>(static_cast<std::size_t>(size)),
+                         std::vector<bool>(static_cast<std::size_t>(arm.rows), false)};
   std::optional<RunEnd> failure;
-  if (!opened) failure = corrupt();  // rank 0 could open it, this rank not
+  if (!opened) failure = varCorrupt();  // rank 0 could open it, this rank not
   if (opened && records_from >= 0) {
-    const long long span = file_size - records_from;
-    const long long from = records_from + span * rank / size;
-    long long stop = records_from + span * (rank + 1) / size;
-    if (rank == 0) stop = std::max(stop, records_from + 1);
-    const long long first =
-        rank == 0 ? records_from : lines.lineStartFrom(std::max(from, records_from + 1));
-    if (first < stop) {
-      failure = parseRange(lines, first, stop, rank == 0, arm.state_count, path, placement);
+    // The first record starts a token, and nothing before it on its line is
+    // read again.
+    const RecordRange range =
+        recordRangeOf(lines, records_from, records_from, file_size, rank, size);
+    if (range.first < range.stop) {
+      failure = parseVarRange(lines, range.first, range.stop, rank == 0, arm.state_count, path,
+                              placement);
     }
   }
   endJobAtFirstRunEnd(comm, failure);

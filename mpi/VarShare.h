@@ -6,18 +6,11 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <mpi.h>
 
 #include "mpi/ArmShare.h"
-
-struct VarShare {
-  int pv_count = 0;
-  std::vector<std::string> names;  // rank 0 only
-  // values[j * rows + i]: first + second of PV j in state first_row + i of the band.
-  std::vector<double> values;
-};
+#include "mpi/VarRanges.h"
 
 // Collective. Any failure ends the run on every rank with its message.
 VarShare readVarShare(MPI_Comm comm, const std::string& path, const ArmShare& arm);

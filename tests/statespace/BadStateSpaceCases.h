@@ -67,6 +67,11 @@ inline const BadFileCase kBadStateSpaceCases[] = {
      To::Err, kArmCorrupt, false, "  in @.arm, line 2, at \"-1e400\": expected a finite rate\n"},
     {"exponent without digits", "1 2\n1 2 1e 0\n2 0\n", "", nullptr, To::Err, kArmCorrupt},
     {"column glued to text", "1 2\n1 2x 1.0 0\n2 0\n", "", nullptr, To::Err, kArmCorrupt},
+    // A position shows the whole token, also on the header's last line.
+    {"junk glued to the state count", "1 3;\n1 2 0.5 0\n2 1 2.0 0\n3 1 4.0 0\n", "", nullptr,
+     To::Err, kArmCorrupt, false, "  in @.arm, line 1, at \"3;\": expected a row number\n"},
+    {"row number glued to the state count", "1 2-1 2 1.0 0\n2 1 1.0 0\n", "", nullptr, To::Out,
+     kMissingRow, false, "  in @.arm, line 1, at \"2-1\": expected row number 1\n"},
     {"column above n", "1 2\n1 3 1.0 0\n2 0\n", "", nullptr, To::Err, kArmCorrupt, false,
      "  in @.arm, line 2, at \"3\": expected a column number from 1 to 2, or 0 to end the row\n"},
     {"negative column", "1 2\n1 -1 1.0 0\n2 0\n", "", nullptr, To::Err, kArmCorrupt},
