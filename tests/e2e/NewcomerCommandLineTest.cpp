@@ -92,7 +92,7 @@ TEST_F(NewcomerCommandLineTest, CommandLinesAndWhatTheyEndIn) {
       {{"-x", "out/run.json"}, 1, {"-x out/run.json", "directory out", missing}, {}, true},
       // The value in force is the last one.
       {{"-o", "out/r.txt", "-o", "r.txt"}, 0, {"the last, 'r.txt', is used"}, {}, false},
-      // A file that cannot be opened: the specified message where it was,
+      // A file that cannot be opened: the usual message where it always was,
       // the path and the reason on standard error.
       {{"-o", "sol"}, 1, {"'sol'", is_directory}, {"can't open output file"}, false},
       {{"-x", "sol"}, 1, {"'sol'", is_directory}, {"can't open export file"}, false},
@@ -141,7 +141,7 @@ TEST_F(NewcomerCommandLineTest, CommandLinesAndWhatTheyEndIn) {
   EXPECT_EQ(same.err, expected::kQueueNotEvaluated);
 }
 
-// A plot file that cannot be created ends the run with the specified line
+// A plot file that cannot be created ends the run with its usual line
 // in the results, and names the file and the reason on standard error.
 TEST_F(NewcomerCommandLineTest, PlotFileThatCannotBeWrittenIsNamed) {
   fs::create_directory(at("sol/three.sor.busy.pdf.splot"));
@@ -181,7 +181,7 @@ TEST_F(NewcomerCommandLineTest, OneVersionEverywhere) {
 }
 
 // Refused chains name their states, numbered from 1 as in the .arm file,
-// on standard error; the specified refusal stays on standard output.
+// on standard error; the refusal itself stays on standard output.
 TEST_F(NewcomerCommandLineTest, RefusedChainsNameTheirStates) {
   writeFile(at("ssg/c.var"), "up\n1 1 0\n");
   writeFile(at("ssg/c.pvtype"), "Version:1\nNumPV:1\nName:up\nType:3\nNumTimes:0\n");

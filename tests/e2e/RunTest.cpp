@@ -230,7 +230,7 @@ TEST_F(RunTest, AbsorbingStateEndsWithStatusOneAfterClosingTheRun) {
 
 // A missing directory is refused before loading (NewcomerCommandLineTest);
 // a name that is taken by a directory fails when the file is opened, with
-// the specified message and, on standard error, the name and the reason.
+// the usual message and, on standard error, the name and the reason.
 TEST_F(RunTest, FileThatCannotBeWrittenIsFatal) {
   std::filesystem::create_directory(at("taken.csv"));  // the CSV name is a directory
   std::filesystem::create_directory(at("dir"));
