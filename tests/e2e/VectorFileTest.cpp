@@ -69,7 +69,7 @@ int significantDigits(const std::string& text) {
 // reads back to x.
 bool shorterSpellingReadsBack(double x, const std::string& text) {
   for (int digits = 1; digits < significantDigits(text); ++digits) {
-    char shorter[64];
+    char shorter[512];  // room for any %g form
     std::snprintf(shorter, sizeof shorter, "%.*g", digits, x);
     if (std::strtod(shorter, nullptr) == x) return true;
   }

@@ -31,7 +31,7 @@ using testsupport::TempDir;
 using Words = std::vector<std::string>;
 
 // A random irreducible chain of 40 states; its first variable, "index", is
-// the state's number, all values distinct.
+// the state's number from 0, all values distinct.
 TestChain chain() { return randomChain(40, 3, 11); }
 
 Words options(const std::string& experiment) {
@@ -144,7 +144,12 @@ TEST(MpiVectorExport, VectorAndExportAgreeWithEachOtherAndWithTheSequentialProgr
       for (std::size_t s = 0; s < pi.size(); ++s) {
         SCOPED_TRACE("state " + std::to_string(s));
         EXPECT_EQ(points[s][0].get<double>(), static_cast<double>(s));
-        EXPECT_EQ(points[s][1].get<double>(), pi[s]);
+        // P(index = 0) is the complement of the other points, not a copy.
+        if (s == 0) {
+          EXPECT_NEAR(points[s][1].get<double>(), pi[s], 1e-15);
+        } else {
+          EXPECT_EQ(points[s][1].get<double>(), pi[s]);
+        }
         EXPECT_NE(occupancy.find(occupancyLine(s, pi[s])), std::string::npos);
         if (!limited) {
           EXPECT_NEAR(pi[s], reference[s], 1e-10);
