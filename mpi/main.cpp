@@ -20,6 +20,7 @@
 #include "mpi/ClosedClassCheck.h"
 #include "mpi/DistributedRewards.h"
 #include "mpi/GeneratorMatrix.h"
+#include "mpi/LauncherTerminal.h"
 #include "mpi/Methods.h"
 #include "mpi/MpiCommandLine.h"
 #include "mpi/MpiSteadyStateSolver.h"
@@ -29,6 +30,7 @@
 #include "pv/SkippedVariables.h"
 #include "mpi/VarShare.h"
 #include "report/ReportHelpers.h"
+#include "report/RunProgress.h"
 #include "report/StagedOutput.h"
 #include "runctl/CommandLineCheck.h"
 #include "base/OptionScan.h"
@@ -74,6 +76,7 @@ std::vector<int> steadyStatePVs(const PVNameLevel* level, int pv_count) {
 // for it in a collective call. Its staged outputs go first: the abort gives
 // no later chance to remove them.
 [[noreturn]] void abortJob(int status) {
+  runProgress().finish();
   discardStagedOutputs();
   std::fflush(nullptr);
   MPI_Abort(PETSC_COMM_WORLD, status);
@@ -85,6 +88,7 @@ std::vector<int> steadyStatePVs(const PVNameLevel* level, int pv_count) {
 PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char*,
                                  PetscErrorCode code, PetscErrorType, const char* message,
                                  void*) {
+  runProgress().finish();
   if (code == PETSC_ERR_MEM) {
     std::fputs(kOutOfMemoryMessage, stderr);
   } else {
@@ -202,6 +206,8 @@ void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodRe
     writeEvaluationHeading(solver.output_file);
     // As the sequential solver does when its evaluation begins.
     noteSkippedVariables(*space.names, stderr);
+    // The results appearing on the terminal keep the line away.
+    runProgress().enter(RunPhase::Evaluating, isatty(fileno(solver.output_file)) == 0);
     out.names = space.names.get();
     out.run = solver.runNames();
     out.results = solver.output_file;
@@ -210,6 +216,7 @@ void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodRe
     out.exp_index = db_exp_index;
   }
   evaluateRewards(space.rewards, x, space.selected, out);
+  runProgress().finish();
 }
 
 int run(int argc, char** argv) {
@@ -223,6 +230,17 @@ int run(int argc, char** argv) {
 
   const std::string base = stateSpaceBase(argc, argv);
   optind = 0;
+  if (rank == 0) {
+    // The same status line as the sequential solver's, from rank 0 alone:
+    // the phases are collective, and rank 0 stands for the others.
+    const LauncherTerminal terminal = findLauncherTerminal();
+    if (terminal.shown) {
+      runProgress().useProgramName("tarvex-iss-mpi");
+      runProgress().showOn(STDERR_FILENO, terminal.width_fd);
+      installOutputSignalCleanup();
+      runProgress().startTicker();
+    }
+  }
   if (base.empty()) {
     // Without a state space there is nothing to solve: the usage text.
     endJob(1, [&] {
@@ -233,15 +251,20 @@ int run(int argc, char** argv) {
     });
   }
 
+  // Each rank reads its own share: the line counts rank 0's bytes.
+  runProgress().enter(RunPhase::Loading);
   StateSpace space = load(base, solver->method, rank);
+  runProgress().clear();
   solver->state_level = space.names.get();
   solver->initialize();
+  runProgress().enter(RunPhase::Checking);
 
   ClassCheck classes;
   std::string states_note;
   const std::string refusal = unsolvableChain(space.matrix, classes, states_note);
   if (!refusal.empty()) {
     // No results: no other output is kept.
+    runProgress().finish();
     if (rank == 0) {
       writeRefusal(solver->output_file, refusal);
       std::fputs(states_note.c_str(), stderr);
@@ -255,7 +278,9 @@ int run(int argc, char** argv) {
 
   Vec x;
   MatCreateVecs(space.matrix.matrix, &x, nullptr);
+  runProgress().enter(RunPhase::Iterating);
   const MethodResult result = solve(space.matrix, *solver, classes.reached_by_all, x, rank);
+  runProgress().clear();
   const long long nonzero = space.matrix.nonzero;
   destroyGeneratorMatrix(space.matrix);
   write(*solver, space, result, nonzero, x, rank);

@@ -62,6 +62,7 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   const std::string path = base_name + ".arm";
   ArmFileReader arm;
   if (!arm.open(path.c_str())) failLoad(LoadFailure::ArmCorrupt);
+  runProgress().expectBytes(arm.fileSize() > 0 ? arm.fileSize() : 0);
   int ignored_initial = 0;
   int ignored_states = 0;
   arm.readHeader(ignored_initial, ignored_states);
