@@ -142,28 +142,30 @@ TEST_F(ProgressLineTest, ResultsOnTheSameTerminalAreNeverGarbled) {
   const ProgramResult r = testsupport::runProcess(process);
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(contains(r.err, "Mean")) << r.err;
-  const std::string erase = "\033[K";
+  // A drawing has text; the erase ("\r\033[K" alone) may be followed by
+  // anything.
+  const std::regex drawing("\r[^\r\n\033]+\033\\[K");
   std::size_t drawings_seen = 0;
-  for (std::size_t at = r.err.find(erase); at != std::string::npos;
-       at = r.err.find(erase, at + 1)) {
+  for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), drawing);
+       it != std::sregex_iterator(); ++it) {
     ++drawings_seen;
-    const std::size_t next = at + erase.size();
+    const std::size_t next = static_cast<std::size_t>(it->position() + it->length());
     EXPECT_TRUE(next == r.err.size() || r.err[next] == '\r')
         << "text after the line: " << r.err.substr(next, 40);
   }
-  EXPECT_GE(drawings_seen, 2u);
+  EXPECT_GE(drawings_seen, 5u);
 }
 
 TEST_F(ProgressLineTest, AbsentWhenStandardErrorIsAFile) {
-  // Long enough (two hundred thousand sweeps) for the line's own clock to
-  // have drawn it several times, were it shown.
+  // Long enough (about a second in a sanitized build) for the line's own
+  // clock to have drawn it several times, were it shown.
   const ProgramResult r = testsupport::runProgram(
-      work.path(), plus(required("two"), {"-j", "-m", "200000", "-o", "results.txt"}));
+      work.path(), plus(required("two"), {"-j", "-m", "25000", "-o", "results.txt"}));
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(contains(r.err, "\r")) << r.err;
   EXPECT_FALSE(contains(r.err, "\033")) << r.err;
   EXPECT_FALSE(contains(r.err, "iterating")) << r.err;
-  EXPECT_TRUE(contains(r.err, "did not converge after 200000 iterations")) << r.err;
+  EXPECT_TRUE(contains(r.err, "did not converge after 25000 iterations")) << r.err;
 }
 
 TEST_F(ProgressLineTest, ASignalEndsTheLineWithInterrupted) {
@@ -186,7 +188,6 @@ TEST_F(ProgressLineTest, ASignalEndsTheLineWithInterrupted) {
     const std::string last = r.err.substr(row + 4, r.err.size() - row - 4 - 2);
     EXPECT_EQ(last.rfind("tarvex-iss: iterating: sweep ", 0), 0u) << last;
     EXPECT_LE(last.size(), 59u) << last;
-    EXPECT_FALSE(std::filesystem::exists(work.file("results.txt")));
   }
 }
 

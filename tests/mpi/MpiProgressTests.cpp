@@ -46,6 +46,7 @@ TEST(MpiProgress, RankZeroDrawsTheLineOnMpirunsTerminal) {
     SCOPED_TRACE(c.method);
     TempDir dir;
     std::filesystem::create_directory(dir.file("ssg"));
+    std::filesystem::create_directory(dir.file("sol"));
     for (const char* suffix : {".arm", ".var", ".pvtype"}) {
       std::filesystem::copy_file(kFixtures + "three" + suffix, dir.file("ssg/three") + suffix);
     }

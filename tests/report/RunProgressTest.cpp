@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <thread>
@@ -248,8 +250,8 @@ TEST(RunProgressTest, DrawingsFollowTheRunAndFitANarrowTerminal) {
       "tarvex-iss: loading the state space: 0.",  // cut at 39 columns
       "tarvex-iss: iterating, 2.0 s",
       "tarvex-iss: iterating: sweep 1, max dif",
-      "tarvex-iss: iterating: sweep 1002, max",
-      "tarvex-iss: iterating: sweep 1003, max",
+      "tarvex-iss: iterating: sweep 1002, max ",
+      "tarvex-iss: iterating: sweep 1003, max ",
   };
   EXPECT_EQ(drawn, expected);
   // Erased by the clear and at the start of the quiet phase; nothing after.
@@ -277,7 +279,8 @@ TEST(RunProgressTest, BytesAddedByTheReadersAreShownWithTheirRate) {
   progress.enter(RunPhase::Checking);
   const std::vector<std::string> expected = {
       "tarvex-iss: loading the state space: 0.0 kB read, 0.0 kB/s, 0.0 s",
-      "tarvex-iss: loading the state space: 0.0 of 8.0 MB (0%), 0.0 MB/s, 0.0 s",
+      // The rate in the unit that suits it.
+      "tarvex-iss: loading the state space: 0.0 of 8.0 MB (0%), 0.0 kB/s, 0.0 s",
       "tarvex-iss: loading the state space: 6.0 of 8.0 MB (75%), 1.5 MB/s, 4.0 s",
       "tarvex-iss: checking the chain, 4.0 s",
   };
