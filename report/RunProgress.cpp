@@ -225,7 +225,9 @@ void RunProgress::iteration(int done, double max_diff, double target, bool resid
   max_diff_.store(max_diff, std::memory_order_relaxed);
   target_.store(target, std::memory_order_relaxed);
   residual_.store(residual, std::memory_order_relaxed);
-  const int before = sweep_.exchange(done, std::memory_order_relaxed);
+  // Only the iterating thread writes the sweep: a plain load and store.
+  const int before = sweep_.load(std::memory_order_relaxed);
+  sweep_.store(done, std::memory_order_relaxed);
   if (hidden_.load(std::memory_order_relaxed)) hidden_.store(false);
   if (fd_.load(std::memory_order_relaxed) < 0) return;
   // The first sweep is drawn at once; later ones by the ticker, or here
