@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,52 @@ TEST_F(ProgressLineTest, EveryPhaseSaysWhatItHasDone) {
   // The note on the skipped variable stands on its own line.
   EXPECT_TRUE(contains(r.err, erase + "Not evaluated (type code other than 3): queue\r\n"))
       << r.err;
+}
+
+// A ring of 100000 states (four megabytes) takes the sanitized build about
+// a second to load: the line keeps moving through it although the loader
+// never reports, and counts the bytes of the two files' total. The run is
+// ended once loading is over.
+TEST_F(ProgressLineTest, TheTimeAndTheBytesMoveThroughALongLoad) {
+  const int n = 100000;
+  std::string arm = "1 " + std::to_string(n) + "\n";
+  std::string var = "a\n";
+  for (int i = 1; i <= n; ++i) {
+    arm += std::to_string(i) + " " + std::to_string(i % n + 1) + " 1.5 " +
+           std::to_string((i + n - 2) % n + 1) + " 0.5 0\n";
+    var += std::to_string(i) + " " + std::to_string(i % 7) + " 0\n";
+  }
+  testsupport::writeFile(work.file("ssg/ring.arm"), arm);
+  testsupport::writeFile(work.file("ssg/ring.var"), var);
+  testsupport::writeFile(work.file("ssg/ring.pvtype"),
+                         "Version:1\nNumPV:1\nName:a\nType:3\nNumTimes:0\n");
+  testsupport::Process process = onTerminal(plus(required("ring"), {"-o", "results.txt"}));
+  process.terminal_columns = 200;
+  process.signal_after = "tarvex-iss: checking the chain";
+  process.signal = SIGTERM;
+  const ProgramResult r = testsupport::runProcess(process);
+
+  const std::string loading = "tarvex-iss: loading the state space: ";
+  char total[32];
+  std::snprintf(total, sizeof total, " of %.1f MB (",
+                static_cast<double>(arm.size() + var.size()) / 1e6);
+  std::set<std::string> times;
+  std::vector<double> read;
+  double loaded_after = -1;  // the elapsed time of the first drawing after loading
+  for (const std::string& d : drawings(r.err)) {
+    const std::string time = d.substr(d.rfind(", ") + 2);
+    if (d.rfind(loading, 0) != 0) {
+      if (loaded_after < 0 && !times.empty()) loaded_after = std::stod(time);
+      continue;
+    }
+    times.insert(time);
+    if (contains(d, total)) read.push_back(std::stod(d.substr(loading.size())));
+  }
+  ASSERT_GE(loaded_after, 0) << r.err;
+  // At least twice a second: one drawing at the start, then two a second.
+  EXPECT_GE(times.size(), static_cast<std::size_t>(2 * loaded_after)) << r.err;
+  ASSERT_FALSE(read.empty()) << r.err;
+  EXPECT_TRUE(std::is_sorted(read.begin(), read.end())) << r.err;
 }
 
 TEST_F(ProgressLineTest, ANarrowTerminalGetsRowsThatNeverWrap) {
