@@ -101,13 +101,15 @@ TEST(RunProgressTest, TheLineSaysWhatEachPhaseHasDone) {
     s.phase_seconds = 3;
     s.bytes_read = 12300000;
     s.bytes_total = 45600000;
-    cases.push_back({s, "tarvex-iss: loading the state space: 12.3 of 45.6 MB (27%), 4.1 MB/s, 3.0 s"});
+    cases.push_back(
+        {s, "tarvex-iss: loading the state space: 12.3 of 45.6 MB (27%), 4.1 MB/s, 3.0 s"});
     // Small files in kB; nothing read yet: rate 0.
     s.bytes_read = 0;
     s.bytes_total = 2500;
     s.phase_seconds = 0;
     s.elapsed = 0;
-    cases.push_back({s, "tarvex-iss: loading the state space: 0.0 of 2.5 kB (0%), 0.0 kB/s, 0.0 s"});
+    cases.push_back(
+        {s, "tarvex-iss: loading the state space: 0.0 of 2.5 kB (0%), 0.0 kB/s, 0.0 s"});
     // The distributed solver knows only its own bytes: no total. 2.5 GB in
     // 5 s is 500 MB/s.
     s.program = "tarvex-iss-mpi";
@@ -118,7 +120,7 @@ TEST(RunProgressTest, TheLineSaysWhatEachPhaseHasDone) {
     cases.push_back({s, "tarvex-iss-mpi: loading the state space: 2.5 GB read, 500.0 MB/s, 5.5 s"});
   }
   {
-    ProgressSnapshot s = snap(RunPhase::Switching, 7.25);
+    ProgressSnapshot s = snap(RunPhase::Switching, 7.24);
     s.phase_seconds = 2;
     s.bytes_read = 3000000;
     s.bytes_total = 12000000;
@@ -178,9 +180,11 @@ TEST(RunProgressTest, TheEstimateFollowsAFittedRateAndDoesNotSwing) {
 
   // Samples 40 sweeps apart of a change that falls by 0.98 a sweep, each
   // multiplied by a jitter of 1.6 up or down. The true number left at
-  // sample k is (log of the true change / target) / -log 0.98. An estimate
-  // from neighbouring samples alone is off by 2 log 1.6 / (40 |log 0.98|),
-  // about 58 %, one way then the other; the fitted one stays close.
+  // sample k is (log of the true change / target) / -log 0.98. A rate from
+  // two neighbouring samples alone would be off by up to 2 log 1.6 / 40 =
+  // 0.0235 a sweep, more than the true 0.0202: the estimate would swing
+  // between less than half the truth and none at all. The fitted one stays
+  // within a tenth of the truth.
   const double rate = std::log(0.98);
   const double target = 1e-12;
   const double jitter[] = {1.6, 1 / 1.6, 1 / 1.6, 1.6, 1.6, 1 / 1.6};
@@ -192,7 +196,8 @@ TEST(RunProgressTest, TheEstimateFollowsAFittedRateAndDoesNotSwing) {
     fitted.add(done, truth * jitter[k % 6]);
     if (k < 6) continue;
     const double true_left = (std::log(truth) - std::log(target)) / -rate;
-    const double error = std::fabs(static_cast<double>(fitted.left(target)) - true_left) / true_left;
+    const double estimate = static_cast<double>(fitted.left(target));
+    const double error = std::fabs(estimate - true_left) / true_left;
     largest_error = std::max(largest_error, error);
   }
   EXPECT_LT(largest_error, 0.1);
