@@ -6,6 +6,7 @@
 #include <petscksp.h>
 
 #include "mpi/ClosedClassCheck.h"
+#include "report/RunProgress.h"
 #include "solver/ConvergenceDecision.h"
 #include "solver/SolveReport.h"
 
@@ -88,8 +89,10 @@ MethodResult iterate(Vec x, const IterationSettings& settings, Sweep sweep) {
     result.max_diff = global[0];
     const bool non_finite = global[1] != 0;
     ++result.iterations;
+    runProgress().iteration(result.iterations, result.max_diff, settings.accuracy);
     if (settings.progress != nullptr && settings.verbosity > 0 &&
         result.iterations % settings.verbosity == 0) {
+      runProgress().clear();
       writeProgressLines(settings.progress, result.iterations, result.max_diff);
     }
     // A growing change only marks the norm; the report decides what it means.
@@ -177,6 +180,27 @@ MethodResult runGaussSeidel(const GeneratorMatrix& g, Vec x, const IterationSett
   return result;
 }
 
+namespace {
+
+// Feeds the terminal's line with every Krylov iteration: the residual
+// relative to the right-hand side, as the convergence test measures it.
+struct KrylovWatch {
+  double b_norm;
+  double accuracy;
+};
+
+PetscErrorCode watchKrylov(KSP, PetscInt iteration, PetscReal residual, void* context) {
+  const KrylovWatch* watch = static_cast<const KrylovWatch*>(context);
+  if (iteration > 0) {
+    runProgress().iteration(static_cast<int>(iteration),
+                            watch->b_norm > 0 ? residual / watch->b_norm : residual,
+                            watch->accuracy, true);
+  }
+  return 0;
+}
+
+}  // namespace
+
 PetscInt pinnedState(const GeneratorMatrix& g, PetscInt reached_by_all) {
   Vec x;
   Vec zero;
@@ -238,6 +262,9 @@ MethodResult runKrylov(GeneratorMatrix& g, Method method, Vec x,
                    settings.maxiter > 0 ? settings.maxiter : 1);
   KSPSetInitialGuessNonzero(ksp, PETSC_TRUE);
   KSPSetFromOptions(ksp);
+  KrylovWatch watch{0, settings.accuracy};
+  VecNorm(b, NORM_2, &watch.b_norm);
+  KSPMonitorSet(ksp, watchKrylov, &watch, nullptr);
   KSPSolve(ksp, b, x);
 
   KSPConvergedReason reason;

@@ -22,6 +22,7 @@
 #include "mpi/DistributedRewards.h"
 #include "mpi/GeneratorMatrix.h"
 #include "mpi/GeneratorResidual.h"
+#include "mpi/LauncherTerminal.h"
 #include "mpi/Methods.h"
 #include "mpi/MpiCommandLine.h"
 #include "mpi/MpiSteadyStateSolver.h"
@@ -78,6 +79,7 @@ std::vector<int> steadyStatePVs(const PVNameLevel* level, int pv_count) {
 // for it in a collective call. Its staged outputs go first: the abort gives
 // no later chance to remove them.
 [[noreturn]] void abortJob(int status) {
+  runProgress().finish();
   discardStagedOutputs();
   std::fflush(nullptr);
   MPI_Abort(PETSC_COMM_WORLD, status);
@@ -89,6 +91,7 @@ std::vector<int> steadyStatePVs(const PVNameLevel* level, int pv_count) {
 PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char*,
                                  PetscErrorCode code, PetscErrorType, const char* message,
                                  void*) {
+  runProgress().finish();
   if (code == PETSC_ERR_MEM) {
     std::fputs(kOutOfMemoryMessage, stderr);
   } else {
@@ -208,6 +211,8 @@ void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodRe
     writeEvaluationHeading(solver.output_file);
     // As the sequential solver does when its evaluation begins.
     noteSkippedVariables(*space.names, stderr);
+    // The results appearing on the terminal keep the line away.
+    runProgress().enter(RunPhase::Evaluating, isatty(fileno(solver.output_file)) == 0);
     out.names = space.names.get();
     out.run = solver.runNames();
     out.results = solver.output_file;
@@ -220,6 +225,7 @@ void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodRe
   if (rank == 0) {
     solver.writeExport(result, space.state_count, nonzero, residual, std::move(variables));
   }
+  runProgress().finish();
 }
 
 int run(int argc, char** argv) {
@@ -233,6 +239,17 @@ int run(int argc, char** argv) {
 
   const std::string base = stateSpaceBase(argc, argv);
   optind = 0;
+  if (rank == 0) {
+    // The same status line as the sequential solver's, from rank 0 alone:
+    // the phases are collective, and rank 0 stands for the others.
+    const LauncherTerminal terminal = findLauncherTerminal();
+    if (terminal.shown) {
+      runProgress().useProgramName("tarvex-iss-mpi");
+      runProgress().showOn(STDERR_FILENO, terminal.width_fd);
+      installOutputSignalCleanup();
+      runProgress().startTicker();
+    }
+  }
   if (base.empty()) {
     // Without a state space there is nothing to solve: the usage text.
     endJob(1, [&] {
@@ -244,18 +261,21 @@ int run(int argc, char** argv) {
   }
 
   // Phase times for the export file, as rank 0 sees them; the matrix is
-  // assembled while loading, so no time goes to switching.
+  // assembled while loading, so no time goes to switching. Each rank reads
+  // its own share: the line counts rank 0's bytes.
   runProgress().enter(RunPhase::Loading);
   StateSpace space = load(base, solver->method, rank);
+  runProgress().clear();
   solver->state_level = space.names.get();
   solver->initialize();
-
   runProgress().enter(RunPhase::Checking);
+
   ClassCheck classes;
   std::string states_note;
   const std::string refusal = unsolvableChain(space.matrix, classes, states_note);
   if (!refusal.empty()) {
     // No results: no other output is kept.
+    runProgress().finish();
     if (rank == 0) {
       writeRefusal(solver->output_file, refusal);
       std::fputs(states_note.c_str(), stderr);
@@ -276,7 +296,8 @@ int run(int argc, char** argv) {
     ResidualWatch watch(space.matrix, solver->export_filename != nullptr, solver->krylov(),
                         solver->method != Method::Jacobi);
     result = solve(space.matrix, *solver, classes.reached_by_all, x, rank);
-    runProgress().enter(RunPhase::Evaluating);
+    // The residual belongs to the evaluation, as in the sequential solver.
+    runProgress().enter(RunPhase::Evaluating, false);
     residual = watch.measure(space.matrix, x);
   }
   const long long nonzero = space.matrix.nonzero;
