@@ -25,13 +25,14 @@
 #include "mpi/MpiSteadyStateSolver.h"
 #include "mpi/OccupancyFile.h"
 #include "mpi/PVNameLevel.h"
+#include "mpi/RankMemoryCheck.h"
 #include "mpi/RunEndOnAllRanks.h"
 #include "pv/SkippedVariables.h"
 #include "mpi/VarShare.h"
 #include "report/ReportHelpers.h"
 #include "report/StagedOutput.h"
 #include "runctl/CommandLineCheck.h"
-#include "base/OptionScan.h"
+#include "runctl/MemoryCheck.h"
 #include "base/RunEnd.h"
 #include "base/TarvexGetopt.h"
 #include "solver/ReducibleChainMessage.h"
@@ -41,18 +42,6 @@
 #include "statespace/LoadFailure.h"
 
 namespace {
-
-// The -G directory followed directly by the -E name.
-std::string stateSpaceBase(int argc, char** argv) {
-  std::string directory;
-  std::string experiment;
-  scanOptions(argc, argv, "G:E:", [&](int letter, const char* value) {
-    if (letter == 'G') directory = value;
-    if (letter == 'E') experiment = value;
-    return true;
-  });
-  return directory + experiment;
-}
 
 // The PV indices that the steady-state evaluation reports, as rank 0 read
 // them from the PV type file, for every rank.
@@ -221,7 +210,7 @@ int run(int argc, char** argv) {
   auto solver = std::make_unique<MpiSteadyStateSolver>(nullptr, argc, argv);
   solver->refuseUnknownMethod();
 
-  const std::string base = stateSpaceBase(argc, argv);
+  const std::string base = stateSpaceBaseName(argc, argv);
   optind = 0;
   if (base.empty()) {
     // Without a state space there is nothing to solve: the usage text.
@@ -233,6 +222,9 @@ int run(int argc, char** argv) {
     });
   }
 
+  // A chain that cannot fit is refused on every rank before it is loaded
+  // and before any output exists.
+  refuseDistributedRunThatCannotFit(PETSC_COMM_WORLD, base);
   StateSpace space = load(base, solver->method, rank);
   solver->state_level = space.names.get();
   solver->initialize();
