@@ -5,11 +5,16 @@
 
 #include "pv/DSort.h"
 #include "solver/ClosedClasses.h"
+#include "statespace/BlockBuffer.h"
 #include "statespace/StorageFootprint.h"
 
 namespace {
 
 namespace fp = storage_footprint;
+
+// The allocator's own use and the sampling of the entries: measured peaks
+// lie up to 5 % above the sum of the parts (docs/memory.md).
+constexpr double kMargin = 1.06;
 
 // The solution vector and the inverted diagonal; Jacobi's accumulator.
 constexpr double kVectorBytes = sizeof(double);
@@ -36,13 +41,19 @@ MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings&
       std::max(1.0, std::min(static_cast<double>(std::max(settings.threads, 1)), pvs));
 
   MemoryEstimate estimate;
-  estimate.load = storage + std::min(fp::kLoadScratchBytes, fp::kBytesPerEntry * e);
+  // The .arm and .var files are read at once, each through a block buffer
+  // that grows to the file's size up to one block.
+  const double block = static_cast<double>(BlockBuffer::kBlockSize);
+  const double buffers = std::min(block, static_cast<double>(shape.arm_bytes)) +
+                         std::min(block, static_cast<double>(shape.var_bytes));
+  estimate.load = storage + std::min(fp::kLoadScratchBytes, fp::kBytesPerEntry * e) + buffers;
   // The switch of orientation takes less: the storage and one count per state.
   estimate.load = std::max(estimate.load, storage + fp::kSwitchBytesPerState * n);
   estimate.check = storage + vectors + kPredecessorBytes * e + kOffsetBytes * n +
                    kSearchBytesPerState * n;
   estimate.evaluate = storage + vectors + sorters * sizeof(SortPair) * n;
-  estimate.peak = kProcessBaseBytes + std::max({estimate.load, estimate.check, estimate.evaluate});
+  estimate.peak =
+      kMargin * (kProcessBaseBytes + std::max({estimate.load, estimate.check, estimate.evaluate}));
   return estimate;
 }
 

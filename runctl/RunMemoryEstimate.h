@@ -29,8 +29,9 @@ MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings&
 // 1/processes of the states and entries.
 MemoryEstimate estimateDistributedRank(const ChainShape& shape, int processes);
 
-// What a process takes before any chain is loaded: code, libraries, the
-// file buffers, the threads' stacks.
-inline constexpr double kProcessBaseBytes = 8.0 * 1024 * 1024;
+// What a process takes before any chain is loaded: code, libraries, stdio,
+// the threads' stacks (measured: a run on a chain of a few states peaks at
+// about 4.3 MiB).
+inline constexpr double kProcessBaseBytes = 4.5 * 1024 * 1024;
 // The same for a process of the distributed solver: MPI and PETSc.
 inline constexpr double kDistributedProcessBaseBytes = 100.0 * 1024 * 1024;

@@ -39,7 +39,7 @@ echo "|---|---|---|---|---|---|---|---|"
 run() {  # directory/ experiment method
   local dir=$1 name=$2 method=$3 flag=()
   [[ $method == jacobi ]] && flag=(-j)
-  read -r states entries variables _ _ _ estimate < <("$build/memory_estimate" "$dir$name" "${flag[@]}")
+  read -r states entries variables _ _ _ estimate < <("$build/bench/memory_estimate" "$dir$name" "${flag[@]}")
   rm -rf "${work:?}"/*
   /usr/bin/time -f "%M" -o "$work/rss" "$build/tarvex-iss" -P bench -S bench -E "$name" -G "$dir" \
     -s "$work/" -o "$work/results.txt" -m "$max_iterations" "${flag[@]}" >/dev/null 2>&1 || true
