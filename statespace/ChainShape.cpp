@@ -21,7 +21,10 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 
 class File {
  public:
-  explicit File(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  // Without blocking: a named pipe in place of a file must not wait for a
+  // writer (regularSize() then refuses it, and the loader says why).
+  explicit File(const std::string& path)
+      : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
   ~File() {
     if (fd >= 0) ::close(fd);
   }

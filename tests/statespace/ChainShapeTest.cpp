@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <sys/stat.h>
 #include <string>
 
 #include "bench/ChainFamilies.h"
@@ -37,6 +39,11 @@ TEST(ChainShape, HeaderThatCannotBeReadLeavesItToTheLoader) {
     writeFile(base + ".arm", arm);
     EXPECT_FALSE(measureChainShape(base)) << arm;
   }
+  // A named pipe is never opened to wait for a writer.
+  std::filesystem::remove(base + ".arm");
+  ASSERT_EQ(mkfifo((base + ".arm").c_str(), 0644), 0);
+  EXPECT_FALSE(measureChainShape(base));
+  std::filesystem::remove(base + ".arm");
   // A count of states that the file cannot hold is cut to the rows it can.
   writeFile(base + ".arm", "1 1000000000\n1 2 1.0 0\n2 1 1.0 0\n");
   const std::optional<ChainShape> shape = measureChainShape(base);
