@@ -28,6 +28,7 @@
 #include "mpi/MpiSteadyStateSolver.h"
 #include "mpi/OccupancyFile.h"
 #include "mpi/PVNameLevel.h"
+#include "mpi/RankMemoryCheck.h"
 #include "mpi/RunEndOnAllRanks.h"
 #include "pv/SkippedVariables.h"
 #include "mpi/VarShare.h"
@@ -36,7 +37,7 @@
 #include "report/RunProgress.h"
 #include "report/StagedOutput.h"
 #include "runctl/CommandLineCheck.h"
-#include "base/OptionScan.h"
+#include "runctl/MemoryCheck.h"
 #include "base/RunEnd.h"
 #include "base/TarvexGetopt.h"
 #include "solver/ReducibleChainMessage.h"
@@ -46,18 +47,6 @@
 #include "statespace/LoadFailure.h"
 
 namespace {
-
-// The -G directory followed directly by the -E name.
-std::string stateSpaceBase(int argc, char** argv) {
-  std::string directory;
-  std::string experiment;
-  scanOptions(argc, argv, "G:E:", [&](int letter, const char* value) {
-    if (letter == 'G') directory = value;
-    if (letter == 'E') experiment = value;
-    return true;
-  });
-  return directory + experiment;
-}
 
 // The PV indices that the steady-state evaluation reports, as rank 0 read
 // them from the PV type file, for every rank.
@@ -237,7 +226,7 @@ int run(int argc, char** argv) {
   auto solver = std::make_unique<MpiSteadyStateSolver>(nullptr, argc, argv);
   solver->refuseUnknownMethod();
 
-  const std::string base = stateSpaceBase(argc, argv);
+  const std::string base = stateSpaceBaseName(argc, argv);
   optind = 0;
   if (rank == 0) {
     // The same status line as the sequential solver's, from rank 0 alone:
@@ -259,6 +248,10 @@ int run(int argc, char** argv) {
       std::fputs(CommandLineCheck::helpHint("tarvex-iss-mpi").c_str(), stderr);
     });
   }
+
+  // A chain that cannot fit is refused on every rank before it is loaded
+  // and before any output exists.
+  refuseDistributedRunThatCannotFit(PETSC_COMM_WORLD, base);
 
   // Phase times for the export file, as rank 0 sees them; the matrix is
   // assembled while loading, so no time goes to switching. Each rank reads

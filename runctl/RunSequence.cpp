@@ -6,6 +6,7 @@
 #include "report/RunProgress.h"
 #include "report/StagedOutput.h"
 #include "runctl/CommandLineCheck.h"
+#include "runctl/MemoryCheck.h"
 #include "base/RunEnd.h"
 #include "solver/BaseStateLevelSolver.h"
 #include "solver/RunEndMessages.h"
@@ -16,6 +17,9 @@ namespace {
 int run(int argc, char** argv, RunObjects& objects) {
   // Refuses a misread command line before the state space is loaded.
   objects.check = new CommandLineCheck(argc, argv, stderr);
+  // A chain that cannot fit is refused before it is loaded and before any
+  // output exists, rather than killed half-way by the kernel.
+  refuseSequentialRunThatCannotFit(argc, argv);
   if (isatty(STDERR_FILENO) != 0) {
     runProgress().showOn(STDERR_FILENO);
     // A run interrupted while it loads ends its line too; there are no

@@ -315,7 +315,10 @@ TEST_F(HostileRunTest, TableLargerThanMemoryIsRefusedAtOnce) {
   writeFile(at("ssg/three.var"), var + "\n");
   const ProgramResult r = run({"-o", "results.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, expected::kMemoryRequirement);
+  // Refused before loading, with the figures after the message.
+  const std::string message = expected::kMemoryRequirement;
+  EXPECT_EQ(r.err.substr(0, message.size()), message);
+  EXPECT_EQ(r.err.compare(message.size(), 24, "tarvex-iss: needs about "), 0) << r.err;
   EXPECT_FALSE(fileExists(at("results.txt")));
 }
 

@@ -1,6 +1,7 @@
 #include "support/ProcessRunner.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -140,6 +141,18 @@ ProgramResult runProcess(const Process& process) {
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (!process.cwd.empty() && chdir(process.cwd.c_str()) != 0) _exit(127);
+    if (process.address_space_limit) {
+      struct rlimit limit;
+      limit.rlim_cur = *process.address_space_limit;
+      limit.rlim_max = *process.address_space_limit;
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    if (!process.cgroup_procs.empty()) {
+      // "0" moves the writer itself.
+      const int group = open(process.cgroup_procs.c_str(), O_WRONLY | O_CLOEXEC);
+      if (group < 0 || write(group, "0", 1) != 1) _exit(126);
+      close(group);
+    }
     dup2(fds.in, STDIN_FILENO);
     dup2(process.out_on_terminal && process.err_on_terminal ? fds.err : fds.out, STDOUT_FILENO);
     dup2(fds.err, STDERR_FILENO);

@@ -41,6 +41,12 @@ struct Process {
   // the program gets `signal` (once).
   std::string signal_after;
   int signal = 0;
+  // Set: the program runs under this address-space limit (RLIMIT_AS, in
+  // bytes), set in the child before the exec.
+  std::optional<unsigned long long> address_space_limit;
+  // Set: the child joins this control group (the group's "cgroup.procs"
+  // file) before the exec; a failure to join is exit status 126.
+  std::string cgroup_procs;
 };
 
 // Throws std::runtime_error when the process cannot be started or waited
