@@ -185,7 +185,27 @@ void MpiSteadyStateSolver::report(const MethodResult& result, int states, long l
                                     accuracy);
     summary.last_measure = result.max_diff;
   }
+  outcome = summary.outcome;
   did_converge = summary.outcome == IterationOutcome::Converged;
   writeSolveReport(output_file, summary);
   recordSolve(db_info, summary);
+}
+
+void MpiSteadyStateSolver::writeRunEndNotes(const MethodResult& result, int states) const {
+  RunEndFacts facts;
+  facts.program = kProgram;
+  facts.method = methodSolverName(method);
+  facts.weight = weight;
+  facts.accuracy = accuracy;
+  facts.states = states;
+  facts.iterations = result.iterations;
+  facts.outcome = outcome;
+  facts.recent_changes = result.recent_changes;
+  facts.estimate = result.estimate;
+  facts.krylov_reason = result.krylov_reason;
+  facts.relative_residual = result.residual;
+  const std::string text =
+      outcome != IterationOutcome::Converged ? stallHint(facts) : accuracyWarning(facts);
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
 }

@@ -7,6 +7,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "solver/ErrorEstimate.h"
+#include "solver/RunEndHints.h"
 
 #include "solver/BaseStateLevelSolver.h"
 
@@ -21,6 +25,9 @@ struct MethodResult {
   bool non_finite = false;      // the iterate stopped being finite or could not be normalised
   bool reached_limit = false;   // gmres, bicgstab: the iteration limit ended the solve
   bool converged = false;       // gmres, bicgstab: the residual fell below the accuracy
+  std::string krylov_reason;    // gmres, bicgstab: PETSc's KSPConvergedReason, by name
+  std::vector<double> recent_changes;  // jacobi, gs: the last largest changes, oldest first
+  ErrorEstimate estimate;       // jacobi, gs: from the largest changes of the last sweeps
 };
 
 class MpiSteadyStateSolver : public BaseStateLevelSolver {
@@ -53,6 +60,8 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
 
   // Rank 0: the report lines of the method's outcome and the results record.
   void report(const MethodResult& result, int states, long long nonzero);
+  // Rank 0, after report: the hints or the warning on standard error.
+  void writeRunEndNotes(const MethodResult& result, int states) const;
 
   Method method = Method::GaussSeidel;
   std::string method_text;  // the -M value as given
@@ -62,6 +71,7 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
   bool complementary_cdf = false;
   char* title = nullptr;
   bool did_converge = false;
+  IterationOutcome outcome = IterationOutcome::Converged;  // set by report
 
  private:
   void DisplayBanners();

@@ -195,7 +195,10 @@ MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt re
 // performance variables; rank 0 writes them all.
 void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodResult& result,
            long long nonzero, Vec x, int rank) {
-  if (rank == 0) solver.report(result, space.state_count, nonzero);
+  if (rank == 0) {
+    solver.report(result, space.state_count, nonzero);
+    solver.writeRunEndNotes(result, space.state_count);
+  }
   if (solver.state_prob_enabled) writeOccupancyFile(solver.state_prob_file, x);
   RewardOutput out;
   if (rank == 0) {
