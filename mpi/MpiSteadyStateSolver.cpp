@@ -208,7 +208,28 @@ void MpiSteadyStateSolver::writeExport(const MethodResult& result, int states, l
   // A Krylov method makes no sweeps: it has no largest change to report.
   run.max_difference = krylov() ? std::numeric_limits<double>::quiet_NaN() : result.max_diff;
   run.residual = residual;
+  run.error_estimate = result.estimate.error;
+  run.convergence_factor = result.estimate.convergence_factor;
   run.cpu_seconds = user_time + system_time;
   run.variables = std::move(variables);
   writeRunExport(run);
+}
+
+void MpiSteadyStateSolver::writeRunEndNotes(const MethodResult& result, int states) const {
+  RunEndFacts facts;
+  facts.program = kProgram;
+  facts.method = methodSolverName(method);
+  facts.weight = weight;
+  facts.accuracy = accuracy;
+  facts.states = states;
+  facts.iterations = result.iterations;
+  facts.outcome = outcome;
+  facts.recent_changes = result.recent_changes;
+  facts.estimate = result.estimate;
+  facts.krylov_reason = result.krylov_reason;
+  facts.relative_residual = result.residual;
+  const std::string text =
+      outcome != IterationOutcome::Converged ? stallHint(facts) : accuracyWarning(facts);
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
 }

@@ -11,7 +11,9 @@
 
 #include "report/JsonExport.h"
 #include "solver/BaseStateLevelSolver.h"
+#include "solver/ErrorEstimate.h"
 #include "solver/IterationOutcome.h"
+#include "solver/RunEndHints.h"
 
 enum class Method { Jacobi, GaussSeidel, Gmres, Bicgstab };
 
@@ -24,6 +26,9 @@ struct MethodResult {
   bool non_finite = false;      // the iterate stopped being finite or could not be normalised
   bool reached_limit = false;   // gmres, bicgstab: the iteration limit ended the solve
   bool converged = false;       // gmres, bicgstab: the residual fell below the accuracy
+  std::string krylov_reason;    // gmres, bicgstab: PETSc's KSPConvergedReason, by name
+  std::vector<double> recent_changes;  // jacobi, gs: the last largest changes, oldest first
+  ErrorEstimate estimate;       // jacobi, gs: from the largest changes of the last sweeps
 };
 
 class MpiSteadyStateSolver : public BaseStateLevelSolver {
@@ -56,6 +61,8 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
 
   // Rank 0: the report lines of the method's outcome and the results record.
   void report(const MethodResult& result, int states, long long nonzero);
+  // Rank 0, after report: the hints or the warning on standard error.
+  void writeRunEndNotes(const MethodResult& result, int states) const;
 
   // Rank 0, after report: the export file (-x) of the run, with the
   // residual of the normalised vector and the evaluated PVs.

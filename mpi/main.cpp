@@ -191,7 +191,10 @@ MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt re
 // performance variables and the export file; rank 0 writes them all.
 void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodResult& result,
            long long nonzero, double residual, Vec x, int rank) {
-  if (rank == 0) solver.report(result, space.state_count, nonzero);
+  if (rank == 0) {
+    solver.report(result, space.state_count, nonzero);
+    solver.writeRunEndNotes(result, space.state_count);
+  }
   if (solver.state_prob_enabled) writeOccupancyFile(solver.state_prob_file, x);
   if (solver.vector_filename != nullptr) writeVectorFile(solver.vector_file, x);
   std::vector<VariableSummary> variables;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,14 @@ struct RunExport {
   std::string outcome;
   double max_difference = 0;  // not a number (null) for a Krylov method, which has no sweeps
   double residual = 0;  // max_i |(pi Q)_i| of the normalised vector
+  // How far the normalised vector may be from the steady state (largest
+  // error of a component), estimated from how fast the largest change fell,
+  // and the factor by which it fell per sweep; a heuristic, not a bound.
+  // Absent (null in the document) when it cannot be computed: fewer than
+  // two sweeps, a refused chain, changes that did not fall (the error only),
+  // a Krylov method.
+  std::optional<double> error_estimate;
+  std::optional<double> convergence_factor;
   double cpu_seconds = 0;
   std::vector<PhaseTime> times;
   std::vector<VariableSummary> variables;

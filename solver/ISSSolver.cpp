@@ -89,7 +89,9 @@ IterationOutcome ISSSolver::solve() {
   runProgress().clear();
   output();
   const IterationOutcome result = outcome();
-  if (result != IterationOutcome::Converged) fputs(nonConvergenceHint().c_str(), stderr);
+  const RunEndFacts facts = runEndFacts();
+  fputs((result != IterationOutcome::Converged ? stallHint(facts) : accuracyWarning(facts)).c_str(),
+        stderr);
   updatedb();
   if (state_prob_enabled) print_states();
   if (vector_file != nullptr) print_vector();
@@ -183,41 +185,25 @@ void ISSSolver::writeExport(const char* outcome_name, double residual_norm,
   run.outcome = outcome_name;
   run.max_difference = max_diff;
   run.residual = residual_norm;
+  run.error_estimate = estimate.error;
+  run.convergence_factor = estimate.convergence_factor;
   run.cpu_seconds = user_time + system_time;
   run.variables = std::move(variables);
   writeRunExport(run);
 }
 
-std::string ISSSolver::nonConvergenceHint() const {
-  const IterationOutcome result = outcome();
-  char line[256];
-  std::string text;
-  std::snprintf(line, sizeof line, "tarvex-iss: the iteration %s after %d iterations",
-                result == IterationOutcome::Divergent ? "diverged" : "did not converge",
-                iterations);
-  text = line;
-  const int shown = std::min<int>(recent_count, static_cast<int>(recent_diffs.size()));
-  if (shown > 0) {
-    text += "; last maximum differences:";
-    for (int k = recent_count - shown; k < recent_count; ++k) {
-      std::snprintf(line, sizeof line, " %.3e", recent_diffs[k % recent_diffs.size()]);
-      text += line;
-    }
-  }
-  std::snprintf(line, sizeof line, " (accuracy %.1e)\n", accuracy);
-  text += line;
-  const bool jacobi = solver_name != nullptr && std::string(solver_name) == "jacobi";
-  if (jacobi) {
-    text += "tarvex-iss: hint: Jacobi oscillates on periodic chains: a weight below 1 such as "
-            "-w 0.5, or SOR (without -j), usually converges\n";
-  } else if (weight > 1) {
-    text += "tarvex-iss: hint: SOR with a weight above 1 may diverge: try weight 1 (-w 1)\n";
-  }
-  if (result == IterationOutcome::IterationLimit) {
-    text += "tarvex-iss: hint: if the differences still fall, a higher limit (-m) lets the "
-            "iteration finish\n";
-  }
-  return text;
+RunEndFacts ISSSolver::runEndFacts() const {
+  RunEndFacts facts;
+  facts.program = "tarvex-iss";
+  facts.method = orEmpty(solver_name);
+  facts.weight = weight;
+  facts.accuracy = accuracy;
+  facts.states = num_states;
+  facts.iterations = iterations;
+  facts.outcome = outcome();
+  facts.recent_changes = lastChanges(history);
+  facts.estimate = estimate;
+  return facts;
 }
 
 bool ISSSolver::prepare_iteration() {
