@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "pv/DSort.h"
+#include "pv/DistinctValues.h"
 #include "pv/SkippedVariables.h"
 #include "pv/VariableReport.h"
 #include "report/SolverDBInfo.h"
@@ -56,11 +56,12 @@ class PVTraversal {
   BaseStateLevel* level_;
 };
 
-// What one thread needs to evaluate a PV: its own traversal and sort space.
+// What one thread needs to evaluate a PV: its own traversal and groups of
+// distinct values.
 struct Workspace {
-  Workspace(BaseStateLevel* level, std::size_t states) : traversal(level), pairs(states) {}
+  explicit Workspace(BaseStateLevel* level) : traversal(level) {}
   PVTraversal traversal;
-  SortPairBuffer pairs;
+  DistinctValues distinct;
 };
 
 // One PV's result as a worker hands it to the writer.
@@ -70,11 +71,13 @@ struct Evaluation {
   bool ready = false;
 };
 
-// Mean and variance in state order, then the values sorted with their
-// probabilities and the points of both plots.
+// One pass in state order gives the mean, the variance and each distinct
+// value's probability; the points of both plots follow from the values in
+// ascending order.
 void evaluate(BaseStateLevel* level, int pv, const double* probabilities, int n,
               bool complementary, Workspace& work, VariableResult& out) {
-  SortPair* pairs = work.pairs.data();
+  DistinctValues& distinct = work.distinct;
+  distinct.reset();
   double mean = 0;
   double secondMoment = 0;
   PVBuffer buffer;
@@ -83,16 +86,16 @@ void evaluate(BaseStateLevel* level, int pv, const double* probabilities, int n,
   for (int s = 0; !buffer.end && s < n; ++s) {
     const double value = buffer.first + buffer.second;
     const double weighted = probabilities[s] * value;
-    pairs[s] = {value, probabilities[s]};
     mean += weighted;
     secondMoment += value * weighted;
+    distinct.add(value, probabilities[s]);
     work.traversal.iterator->next(buffer);
   }
   out.mean = mean;
   out.variance = secondMoment - mean * mean;
 
-  dsortPairs(static_cast<unsigned long>(n), pairs);
-  distributionPoints(n, pairs, complementary, out);
+  const std::vector<ValueProbability>& values = distinct.sorted();
+  distributionPoints(static_cast<int>(values.size()), values.data(), complementary, out);
 }
 
 // Worker threads evaluate the PVs in any order while the calling thread
@@ -231,7 +234,6 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
   initPV(dbEntity, dbExpIndex, level, names.experiment.c_str(), initArg1, initArg2);
 
   const int n = level->getNumberOfStates();
-  const std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 1;
   if (level->getNumberOfPVs() > 0 && level->types.empty() && rewardType != ALL_REWARDS) {
     const std::string typeFile = names.state_space_directory + names.experiment + ".pvtype";
     std::fprintf(resultsFile, kNoTypesNote, typeFile.c_str());
@@ -250,7 +252,7 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
   // starts, so that running out of memory ends the run as it always did.
   std::vector<std::unique_ptr<Workspace>> workspaces;
   for (std::size_t t = 0; t < std::max<std::size_t>(workers, 1); ++t) {
-    workspaces.push_back(std::make_unique<Workspace>(level, size));
+    workspaces.push_back(std::make_unique<Workspace>(level));
   }
   // The text and files of the PVs, always in PV order and always from the
   // calling thread, so that the results file reads as a sequential run's and

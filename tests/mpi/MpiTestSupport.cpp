@@ -124,6 +124,12 @@ std::vector<double> denseSteadyState(const TestChain& chain) {
 
 ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::string>& args,
                      const std::vector<std::string>& wrapper) {
+  return runMpiProgram(TARVEX_ISS_MPI_PATH, cwd, ranks, args, wrapper);
+}
+
+ProgramResult runMpiProgram(const std::string& program, const std::string& cwd, int ranks,
+                            const std::vector<std::string>& args,
+                            const std::vector<std::string>& wrapper) {
   testsupport::Process process;
   // The limit only turns a hang into a failure; it is far above any real run
   // so that a loaded machine (parallel builds, several test runs at once,
@@ -133,7 +139,7 @@ ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::s
   for (const std::string& word :
        {std::string("/usr/bin/timeout"), std::string("-k"), std::string("10"),
         std::to_string(kMpiRunLimit), std::string(TARVEX_MPIEXEC), std::string("-n"),
-        std::to_string(ranks), std::string(TARVEX_ISS_MPI_PATH)}) {
+        std::to_string(ranks), program}) {
     process.argv.push_back(word);
   }
   process.argv.insert(process.argv.end(), args.begin(), args.end());
