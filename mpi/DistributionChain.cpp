@@ -56,7 +56,7 @@ std::vector<ValueProbability> distributionOnRankZero(MPI_Comm comm, const double
   // them. A sum handed on enters its group exactly (a group starts from
   // -0.0), and the NaN groups, one per state, keep their order.
   if (rank > 0) receiveList(comm, rank - 1, distinct);
-  for (std::size_t s = 0; s < m; ++s) distinct.add(values[s], probabilities[s]);
+  distinct.add(values, probabilities, m);
   if (size == 1) return distinct.sorted();
   // The last band's list is the whole chain's; rank 0 writes it.
   sendList(comm, distinct.sorted(), (rank + 1) % size);

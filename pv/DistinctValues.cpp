@@ -1,20 +1,11 @@
 #include "pv/DistinctValues.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace {
 
 constexpr std::size_t kFirstSlots = 64;
-
-// 0 and -0 are one value and must meet in one slot.
-std::uint64_t keyBits(double value) {
-  if (value == 0.0) return 0;
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 }  // namespace
 
@@ -27,15 +18,9 @@ void DistinctValues::reset() {
   }
   mask_ = slots_.size() - 1;
   shift_ = 64 - __builtin_ctzll(slots_.size());
-  // NaN equals nothing, so the first add goes the long way.
+  // NaN equals nothing: no current group.
   last_value_ = std::numeric_limits<double>::quiet_NaN();
   last_group_ = 0;
-}
-
-std::size_t DistinctValues::slotOf(double value) const {
-  // Fibonacci hashing: the top bits of the product spread the keys that
-  // rewards have (small integers, a few decimals) over the whole table.
-  return static_cast<std::size_t>((keyBits(value) * 0x9E3779B97F4A7C15ULL) >> shift_);
 }
 
 std::uint32_t DistinctValues::newGroup(double value) {
@@ -57,32 +42,23 @@ void DistinctValues::grow() {
   }
 }
 
-void DistinctValues::addSlow(double value, double probability) {
-  if (value != value) {
-    // Each NaN is a group of its own; the last value stays as it was.
-    groups_[newGroup(value)].probability += probability;
-    return;
-  }
+void DistinctValues::addNaN(double value, double probability) {
+  groups_[newGroup(value)].probability += probability;
+}
+
+std::uint32_t DistinctValues::groupOf(double value) {
   std::size_t slot = slotOf(value);
-  std::uint32_t group;
   for (;;) {
     const std::uint32_t entry = slots_[slot];
-    if (entry == 0) {
-      group = newGroup(value);
-      slots_[slot] = group + 1;
-      // At most half full keeps the probe sequences short.
-      if (2 * groups_.size() > slots_.size()) grow();
-      break;
-    }
-    if (groups_[entry - 1].value == value) {
-      group = entry - 1;
-      break;
-    }
+    if (entry == 0) break;
+    if (groups_[entry - 1].value == value) return entry - 1;
     slot = (slot + 1) & mask_;
   }
-  groups_[group].probability += probability;
-  last_value_ = value;
-  last_group_ = group;
+  const std::uint32_t group = newGroup(value);
+  slots_[slot] = group + 1;
+  // At most half full keeps the probe sequences short.
+  if (2 * groups_.size() > slots_.size()) grow();
+  return group;
 }
 
 const std::vector<ValueProbability>& DistinctValues::sorted() {

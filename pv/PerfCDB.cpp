@@ -16,6 +16,7 @@
 #include "pv/VariableReport.h"
 #include "report/SolverDBInfo.h"
 #include "statespace/BaseStateLevel.h"
+#include "statespace/FlatStateLevel.h"
 
 namespace {
 
@@ -59,8 +60,10 @@ class PVTraversal {
 // What one thread needs to evaluate a PV: its own traversal and groups of
 // distinct values.
 struct Workspace {
-  explicit Workspace(BaseStateLevel* level) : traversal(level) {}
+  explicit Workspace(BaseStateLevel* level)
+      : traversal(level), flat(dynamic_cast<FlatStateLevel*>(level)) {}
   PVTraversal traversal;
+  FlatStateLevel* flat;  // null for any other state level
   DistinctValues distinct;
 };
 
@@ -71,6 +74,10 @@ struct Evaluation {
   bool ready = false;
 };
 
+// States per batch of the generic traversal: their values are taken first,
+// so that the sums over them run in registers, with no call in between.
+constexpr int kBatch = 256;
+
 // One pass in state order gives the mean, the variance and each distinct
 // value's probability; the points of both plots follow from the values in
 // ascending order.
@@ -80,22 +87,37 @@ void evaluate(BaseStateLevel* level, int pv, const double* probabilities, int n,
   distinct.reset();
   double mean = 0;
   double secondMoment = 0;
-  PVBuffer buffer;
-  level->getPV(work.traversal.container, pv);
-  work.traversal.container->begin(work.traversal.iterator, buffer);
-  for (int s = 0; !buffer.end && s < n; ++s) {
-    const double value = buffer.first + buffer.second;
-    const double weighted = probabilities[s] * value;
+  auto moments = [&](double value, double probability) {
+    const double weighted = probability * value;
     mean += weighted;
     secondMoment += value * weighted;
-    distinct.add(value, probabilities[s]);
-    work.traversal.iterator->next(buffer);
+  };
+  if (work.flat != nullptr) {
+    // The flat level's pairs directly, without a call per state.
+    const PVPair* pairs = work.flat->pv_values[static_cast<std::size_t>(pv)].get();
+    const int states = std::min(n, work.flat->state_count);
+    auto valueOf = [pairs](std::size_t s) { return pairs[s].first + pairs[s].second; };
+    distinct.add(static_cast<std::size_t>(states), valueOf, probabilities, moments);
+  } else {
+    PVBuffer buffer;
+    level->getPV(work.traversal.container, pv);
+    work.traversal.container->begin(work.traversal.iterator, buffer);
+    double values[kBatch];
+    auto valueOf = [&values](std::size_t i) { return values[i]; };
+    for (int first = 0; first < n && !buffer.end; first += kBatch) {
+      int count = 0;
+      for (; count < kBatch && first + count < n && !buffer.end; ++count) {
+        values[count] = buffer.first + buffer.second;
+        work.traversal.iterator->next(buffer);
+      }
+      distinct.add(static_cast<std::size_t>(count), valueOf, probabilities + first, moments);
+    }
   }
   out.mean = mean;
   out.variance = secondMoment - mean * mean;
 
-  const std::vector<ValueProbability>& values = distinct.sorted();
-  distributionPoints(static_cast<int>(values.size()), values.data(), complementary, out);
+  const std::vector<ValueProbability>& sorted = distinct.sorted();
+  distributionPoints(static_cast<int>(sorted.size()), sorted.data(), complementary, out);
 }
 
 // Worker threads evaluate the PVs in any order while the calling thread

@@ -17,6 +17,7 @@
 #include "pv/PerfCDB.h"
 #include "pv/PvTestSupport.h"
 #include "solver/EvaluationHandOver.h"
+#include "statespace/FlatStateLevel.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 
@@ -163,6 +164,71 @@ TEST(DistinctValuesTest, ManyValuesMatchAPlainFold) {
     for (const auto& [value, p] : fold) {
       ASSERT_TRUE(sameBits(sorted[i].value, value)) << states << ", " << i;
       ASSERT_TRUE(sameBits(sorted[i].probability, p)) << states << ", " << value;
+      ++i;
+    }
+  }
+}
+
+// The flat level's values read directly and another level's read through
+// its traversal in batches give the same numbers, bit for bit, as plain
+// folds in state order: the mean, the second moment and every value's
+// probability. 1001 states cross several batches; the values are never 0,
+// so each probability point is its value's own sum.
+TEST(DistinctValuesTest, BothTraversalsGiveThePlainStateOrderFolds) {
+  constexpr int kStates = 1001;
+  std::vector<PVPair> pairs;
+  std::vector<double> p;
+  for (int s = 0; s < kStates; ++s) {
+    // Runs of equal values, values that change at every state, decimals.
+    pairs.push_back({static_cast<double>(1 + (s / 7) % 5), (s % 3) * 0.1});
+    p.push_back(s % 50 == 0 ? 0.3 + s : 1e-16 * (1 + s % 11));
+  }
+  double mean = 0;
+  double second = 0;
+  std::map<double, double> sums;
+  for (int s = 0; s < kStates; ++s) {
+    const double v = pairs[s].first + pairs[s].second;
+    mean += p[s] * v;
+    second += v * (p[s] * v);
+    const auto [at, fresh] = sums.emplace(v, p[s]);
+    if (!fresh) at->second += p[s];
+  }
+
+  testsupport::TempDir dir;
+  const std::string base = dir.file("Exp1");
+  {
+    // A ring through all states; rewards written with all their digits.
+    FILE* arm = std::fopen((base + ".arm").c_str(), "w");
+    FILE* var = std::fopen((base + ".var").c_str(), "w");
+    std::fprintf(arm, "1 %d\n", kStates);
+    std::fprintf(var, "v\n");
+    for (int s = 0; s < kStates; ++s) {
+      std::fprintf(arm, "%d %d 1.0 0\n", s + 1, (s + 1) % kStates + 1);
+      std::fprintf(var, "%d %.17g %.17g\n", s + 1, pairs[s].second, pairs[s].first);
+    }
+    std::fclose(arm);
+    std::fclose(var);
+    testsupport::writeFile(base + ".pvtype", "Version:1\nNumPV:1\nName:v\nType:3\nNumTimes:0\n");
+  }
+  FlatStateLevel flat(base);
+  pvtest::MemoryStateLevel memory{kStates, {}, {{"v", pairs}}};
+  memory.types = {3};
+  for (BaseStateLevel* level : std::initializer_list<BaseStateLevel*>{&flat, &memory}) {
+    const char* name = level == &flat ? "flat" : "memory";
+    pvtest::NamesOnlySolver solver(level, "sor", dir.slash());
+    std::vector<VariableSummary> summaries;
+    FILE* results = std::tmpfile();
+    perfcdb(level, &solver, p.data(), results, nullptr, 0, -1, -1.0, -1.0, 0, false,
+            STEADY_STATE_REWARD, "", 0, 1, &summaries);
+    std::fclose(results);
+    ASSERT_EQ(summaries.size(), 1u) << name;
+    EXPECT_TRUE(sameBits(summaries[0].mean, mean)) << name;
+    EXPECT_TRUE(sameBits(summaries[0].variance, second - mean * mean)) << name;
+    ASSERT_EQ(summaries[0].points.size(), sums.size()) << name;
+    std::size_t i = 0;
+    for (const auto& [value, sum] : sums) {
+      EXPECT_TRUE(sameBits(summaries[0].points[i].first, value)) << name << ", " << value;
+      EXPECT_TRUE(sameBits(summaries[0].points[i].second, sum)) << name << ", " << value;
       ++i;
     }
   }
