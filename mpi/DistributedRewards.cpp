@@ -65,6 +65,9 @@ void evaluateRewards(const VarShare& rewards, Vec x, const std::vector<int>& sel
     // run's normal end; when one cannot be created or written, every rank
     // ends the run and rank 0 reports it as the plot writer does.
     runOnRankZero(comm(), [&] { report.files(pv, pv_name, out.complementary, result); });
+    if (rank == 0 && out.summaries != nullptr) {
+      out.summaries->push_back(exportSummary(pv_name, result));
+    }
   }
   VecRestoreArrayRead(x, &p);
 }

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "mpi/PetscFileOptions.h"
 #include "mpi/RunEndOnAllRanks.h"
@@ -168,8 +170,7 @@ void MpiSteadyStateSolver::report(const MethodResult& result, int states, long l
   summary.states = states;
   summary.nonzero = nonzero;
   summary.iterations = result.iterations;
-  const bool krylov = method == Method::Gmres || method == Method::Bicgstab;
-  if (krylov) {
+  if (krylov()) {
     summary.outcome = result.non_finite      ? IterationOutcome::Divergent
                       : result.reached_limit ? IterationOutcome::IterationLimit
                       : result.converged     ? IterationOutcome::Converged
@@ -185,7 +186,29 @@ void MpiSteadyStateSolver::report(const MethodResult& result, int states, long l
                                     accuracy);
     summary.last_measure = result.max_diff;
   }
+  outcome = summary.outcome;
   did_converge = summary.outcome == IterationOutcome::Converged;
   writeSolveReport(output_file, summary);
   recordSolve(db_info, summary);
+}
+
+void MpiSteadyStateSolver::writeExport(const MethodResult& result, int states, long long nonzero,
+                                       double residual,
+                                       std::vector<VariableSummary> variables) const {
+  if (export_file == nullptr) return;
+  RunExport run;
+  run.program = kProgram;
+  run.weight = weight;
+  run.accuracy = accuracy;
+  run.max_iterations = maxiter;
+  run.states = states;
+  run.nonzero = nonzero;
+  run.iterations = result.iterations;
+  run.outcome = exportOutcomeName(outcome);
+  // A Krylov method makes no sweeps: it has no largest change to report.
+  run.max_difference = krylov() ? std::numeric_limits<double>::quiet_NaN() : result.max_diff;
+  run.residual = residual;
+  run.cpu_seconds = user_time + system_time;
+  run.variables = std::move(variables);
+  writeRunExport(run);
 }

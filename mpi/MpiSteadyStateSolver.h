@@ -7,8 +7,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "report/JsonExport.h"
 #include "solver/BaseStateLevelSolver.h"
+#include "solver/IterationOutcome.h"
 
 enum class Method { Jacobi, GaussSeidel, Gmres, Bicgstab };
 
@@ -54,6 +57,13 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
   // Rank 0: the report lines of the method's outcome and the results record.
   void report(const MethodResult& result, int states, long long nonzero);
 
+  // Rank 0, after report: the export file (-x) of the run, with the
+  // residual of the normalised vector and the evaluated PVs.
+  void writeExport(const MethodResult& result, int states, long long nonzero, double residual,
+                   std::vector<VariableSummary> variables) const;
+
+  bool krylov() const { return method == Method::Gmres || method == Method::Bicgstab; }
+
   Method method = Method::GaussSeidel;
   std::string method_text;  // the -M value as given
   double accuracy = 1e-9;
@@ -62,6 +72,7 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
   bool complementary_cdf = false;
   char* title = nullptr;
   bool did_converge = false;
+  IterationOutcome outcome = IterationOutcome::Converged;  // set by report
 
  private:
   void DisplayBanners();

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <petscsys.h>
@@ -20,6 +21,7 @@
 #include "mpi/ClosedClassCheck.h"
 #include "mpi/DistributedRewards.h"
 #include "mpi/GeneratorMatrix.h"
+#include "mpi/GeneratorResidual.h"
 #include "mpi/Methods.h"
 #include "mpi/MpiCommandLine.h"
 #include "mpi/MpiSteadyStateSolver.h"
@@ -28,7 +30,9 @@
 #include "mpi/RunEndOnAllRanks.h"
 #include "pv/SkippedVariables.h"
 #include "mpi/VarShare.h"
+#include "report/JsonExport.h"
 #include "report/ReportHelpers.h"
+#include "report/RunProgress.h"
 #include "report/StagedOutput.h"
 #include "runctl/CommandLineCheck.h"
 #include "base/OptionScan.h"
@@ -191,12 +195,14 @@ MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt re
   return result;
 }
 
-// Collective: the solver report, the state-occupancy file and the
-// performance variables; rank 0 writes them all.
+// Collective: the solver report, the state-occupancy and vector files, the
+// performance variables and the export file; rank 0 writes them all.
 void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodResult& result,
-           long long nonzero, Vec x, int rank) {
+           long long nonzero, double residual, Vec x, int rank) {
   if (rank == 0) solver.report(result, space.state_count, nonzero);
   if (solver.state_prob_enabled) writeOccupancyFile(solver.state_prob_file, x);
+  if (solver.vector_filename != nullptr) writeVectorFile(solver.vector_file, x);
+  std::vector<VariableSummary> variables;
   RewardOutput out;
   if (rank == 0) {
     writeEvaluationHeading(solver.output_file);
@@ -208,8 +214,12 @@ void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodRe
     out.csv = solver.csv_file;
     out.complementary = solver.complementary_cdf;
     out.exp_index = db_exp_index;
+    if (solver.export_file != nullptr) out.summaries = &variables;
   }
   evaluateRewards(space.rewards, x, space.selected, out);
+  if (rank == 0) {
+    solver.writeExport(result, space.state_count, nonzero, residual, std::move(variables));
+  }
 }
 
 int run(int argc, char** argv) {
@@ -233,10 +243,14 @@ int run(int argc, char** argv) {
     });
   }
 
+  // Phase times for the export file, as rank 0 sees them; the matrix is
+  // assembled while loading, so no time goes to switching.
+  runProgress().enter(RunPhase::Loading);
   StateSpace space = load(base, solver->method, rank);
   solver->state_level = space.names.get();
   solver->initialize();
 
+  runProgress().enter(RunPhase::Checking);
   ClassCheck classes;
   std::string states_note;
   const std::string refusal = unsolvableChain(space.matrix, classes, states_note);
@@ -255,10 +269,19 @@ int run(int argc, char** argv) {
 
   Vec x;
   MatCreateVecs(space.matrix.matrix, &x, nullptr);
-  const MethodResult result = solve(space.matrix, *solver, classes.reached_by_all, x, rank);
+  MethodResult result;
+  double residual = 0;
+  runProgress().enter(RunPhase::Iterating);
+  {
+    ResidualWatch watch(space.matrix, solver->export_filename != nullptr, solver->krylov(),
+                        solver->method != Method::Jacobi);
+    result = solve(space.matrix, *solver, classes.reached_by_all, x, rank);
+    runProgress().enter(RunPhase::Evaluating);
+    residual = watch.measure(space.matrix, x);
+  }
   const long long nonzero = space.matrix.nonzero;
   destroyGeneratorMatrix(space.matrix);
-  write(*solver, space, result, nonzero, x, rank);
+  write(*solver, space, result, nonzero, residual, x, rank);
   VecDestroy(&x);
   solver->finish(true);
   solver.reset();

@@ -285,13 +285,7 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
     report.numbers(name, r.mean, r.variance);
     report.files(pv, name, complementary, r);
     // The export file takes the points of the CSV block, in PV order.
-    if (summaries == nullptr) return;
-    VariableSummary summary{name, r.mean, r.variance, {}};
-    summary.points.reserve(r.probabilityX.size());
-    for (std::size_t k = 0; k < r.probabilityX.size(); ++k) {
-      summary.points.emplace_back(r.probabilityX[k], r.probabilityY[k]);
-    }
-    summaries->push_back(std::move(summary));
+    if (summaries != nullptr) summaries->push_back(exportSummary(name, r));
   };
 
   if (workers > 1) {

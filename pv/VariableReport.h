@@ -9,6 +9,7 @@
 
 #include "pv/DistinctValues.h"
 #include "pv/RunNames.h"
+#include "report/JsonExport.h"
 
 // What of one PV goes into its files.
 struct VariableResult {
@@ -23,6 +24,10 @@ struct VariableResult {
 // one point per value, every plot sum taken over the values in that order.
 void distributionPoints(int k, const ValueProbability* distinct, bool complementary,
                         VariableResult& result);
+
+// What the export file says of one PV: its name, mean, variance and the
+// points of its CSV block.
+VariableSummary exportSummary(const char* pvName, const VariableResult& result);
 
 // The plot-file names without their last part ("pdf.splot", "cdf.splot"):
 // experiment, solver and PV name, each followed by a dot; the time-bound

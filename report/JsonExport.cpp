@@ -14,7 +14,7 @@ ordered_json number(double x) { return std::isfinite(x) ? ordered_json(x) : orde
 
 std::string renderJsonExport(const RunExport& run) {
   ordered_json doc;
-  doc["program"] = "tarvex-iss";
+  doc["program"] = run.program;
   doc["input"] = {{"project", run.project},
                   {"study", run.study},
                   {"experiment", run.experiment},

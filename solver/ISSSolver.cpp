@@ -15,6 +15,7 @@
 #include "report/RunProgress.h"
 #include "report/SolverDBInfo.h"
 #include "report/StagedOutput.h"
+#include "report/VectorFile.h"
 #include "solver/EvaluationHandOver.h"
 #include "solver/IterationOptions.h"
 #include "solver/ReducibleChainMessage.h"
@@ -91,6 +92,7 @@ IterationOutcome ISSSolver::solve() {
   if (result != IterationOutcome::Converged) fputs(nonConvergenceHint().c_str(), stderr);
   updatedb();
   if (state_prob_enabled) print_states();
+  if (vector_file != nullptr) print_vector();
   writeEvaluationHeading(output_file);
   // The results appearing on the terminal show the progress themselves.
   runProgress().enter(RunPhase::Evaluating, isatty(fileno(output_file)) == 0);
@@ -99,10 +101,7 @@ IterationOutcome ISSSolver::solve() {
           complementary_cdf, STEADY_STATE_REWARD, db_entity, db_exp_index,
           export_file != nullptr ? &variables : nullptr);
   if (export_file != nullptr) {
-    const char* name = result == IterationOutcome::Converged       ? "converged"
-                       : result == IterationOutcome::IterationLimit ? "iteration-limit"
-                                                                    : "divergent";
-    writeExport(name, residual(), std::move(variables));
+    writeExport(exportOutcomeName(result), residual(), std::move(variables));
   }
   cleanup();
   return result;
@@ -175,12 +174,6 @@ void ISSSolver::writeExport(const char* outcome_name, double residual_norm,
                             std::vector<VariableSummary> variables) {
   if (export_file == nullptr) return;
   RunExport run;
-  run.project = orEmpty(project_name);
-  run.study = orEmpty(study_name);
-  run.experiment = orEmpty(experiment_name);
-  run.state_space_directory = orEmpty(ssg_path);
-  run.solver_directory = orEmpty(solver_path);
-  run.method = orEmpty(solver_name);
   run.weight = weight;
   run.accuracy = accuracy;
   run.max_iterations = maxiter;
@@ -191,12 +184,8 @@ void ISSSolver::writeExport(const char* outcome_name, double residual_norm,
   run.max_difference = max_diff;
   run.residual = residual_norm;
   run.cpu_seconds = user_time + system_time;
-  for (RunPhase phase : {RunPhase::Loading, RunPhase::Switching, RunPhase::Checking,
-                         RunPhase::Iterating, RunPhase::Evaluating}) {
-    run.times.push_back({RunProgress::name(phase), runProgress().seconds(phase)});
-  }
   run.variables = std::move(variables);
-  if (!writeJsonExport(export_file, run)) fatal_error(stdout, "can't write export file");
+  writeRunExport(run);
 }
 
 std::string ISSSolver::nonConvergenceHint() const {
@@ -272,6 +261,10 @@ void ISSSolver::updatedb() { recordSolve(db_info, summary()); }
 void ISSSolver::print_states() {
   writeOccupancyHeader(state_prob_file, num_states);
   writeOccupancyLines(state_prob_file, 0, solution_vector, num_states);
+}
+
+void ISSSolver::print_vector() {
+  writeVectorLines(vector_file, 0, solution_vector, num_states);
 }
 
 void ISSSolver::cleanup() {

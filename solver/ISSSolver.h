@@ -42,6 +42,8 @@ class ISSSolver : public BaseStateLevelSolver {
   double getSolutionVectorElement(int i);
   void getSolutionVectorAsArray(double*& out);
   void print_states();
+  // The -V file: every component at full precision.
+  void print_vector();
 
   // Allocates the vectors and builds the inverted diagonal from a uniform
   // start; false (nothing inverted) when a state is absorbing.
