@@ -7,12 +7,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DistributionChainData.h"
 #include "MpiTestSupport.h"
+#include "support/Files.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -83,6 +89,83 @@ TEST(DistributionChain, EveryRankCountGivesTheStateOrderSums) {
         runMpiProgram(TARVEX_CHAIN_PROBE_PATH, work.path(), ranks, {});
     ASSERT_EQ(r.status, 0) << ranks << " ranks: " << r.err;
     EXPECT_EQ(r.out, expected) << ranks << " ranks";
+  }
+}
+
+// The probabilities of a vector file (-V), "i, p" per state.
+std::vector<double> vectorFile(const std::string& path) {
+  std::vector<double> pi;
+  std::istringstream in(testsupport::readFile(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    pi.push_back(std::strtod(line.c_str() + line.find(", ") + 2, nullptr));
+  }
+  return pi;
+}
+
+// P(X = x) of every distinct value of `values` under `pi`, summed over the
+// states in the order `order` lists them; the value 0, below larger values,
+// gets the complement of the others' probabilities added in ascending order.
+std::vector<std::pair<double, double>> points(const std::vector<double>& values,
+                                              const std::vector<double>& pi,
+                                              const std::vector<int>& order) {
+  std::map<double, double> sums;
+  for (const int s : order) {
+    const auto [at, fresh] = sums.emplace(values[s], pi[s]);
+    if (!fresh) at->second += pi[s];
+  }
+  double nonzero = 0;
+  for (const auto& [v, p] : sums) {
+    if (v != 0) nonzero += p;
+  }
+  std::vector<std::pair<double, double>> result;
+  for (const auto& [v, p] : sums) result.emplace_back(v, v == 0 ? 1 - nonzero : p);
+  return result;
+}
+
+// Both programs on a chain of 300 states, the distributed one on one, two
+// and three ranks: the export's points of "mod7" (values 0 to 6, about 43
+// states each) are, bit for bit, the sums in state order over the vector
+// that the same run wrote at full precision.
+TEST(DistributionChain, BothProgramsSumTheirVectorInStateOrder) {
+  const TestChain chain = randomChain(300, 3, 5);
+  const std::vector<double>& mod7 = chain.pv_values[1];
+  std::vector<int> states(static_cast<std::size_t>(chain.states));
+  for (int s = 0; s < chain.states; ++s) states[static_cast<std::size_t>(s)] = s;
+  const std::vector<int> backwards(states.rbegin(), states.rend());
+  const std::vector<std::string> args = {"-P", "p", "-S", "s", "-E", "rand", "-G", "ssg/",
+                                         "-s", "sol/", "-V", "vec.txt", "-x", "run.json",
+                                         "-a", "12"};
+  for (const int ranks : {0, 1, 2, 3}) {
+    const std::string who = ranks == 0 ? "tarvex-iss" : std::to_string(ranks) + " ranks";
+    testsupport::TempDir work;
+    std::filesystem::create_directory(work.file("ssg"));
+    std::filesystem::create_directory(work.file("sol"));
+    writeChain(work.file("ssg"), "rand", chain);
+    std::vector<std::string> words = args;
+    if (ranks > 0) words.insert(words.end(), {"-M", "gs"});
+    const testsupport::ProgramResult r = ranks == 0
+                                             ? testsupport::runProgram(work.path(), words)
+                                             : runMpi(work.path(), ranks, words);
+    ASSERT_EQ(r.status, 0) << who << ": " << r.err;
+    const std::vector<double> pi = vectorFile(work.file("vec.txt"));
+    ASSERT_EQ(pi.size(), states.size()) << who;
+    const auto expected = points(mod7, pi, states);
+    // The vector tells the orders apart.
+    ASSERT_NE(points(mod7, pi, backwards), expected) << who;
+
+    const nlohmann::json doc = nlohmann::json::parse(testsupport::readFile(work.file("run.json")));
+    const nlohmann::json* variable = nullptr;
+    for (const nlohmann::json& v : doc["variables"]) {
+      if (v["name"] == "mod7") variable = &v;
+    }
+    ASSERT_NE(variable, nullptr) << who;
+    const nlohmann::json& exported = (*variable)["distribution"];
+    ASSERT_EQ(exported.size(), expected.size()) << who;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(exported[i][0].get<double>(), expected[i].first) << who << ", point " << i;
+      EXPECT_EQ(exported[i][1].get<double>(), expected[i].second) << who << ", point " << i;
+    }
   }
 }
 
