@@ -11,6 +11,7 @@ constexpr std::size_t kFirstSlots = 64;
 
 void DistinctValues::reset() {
   groups_.clear();
+  sorted_ = false;
   if (slots_.empty()) {
     slots_.assign(kFirstSlots, 0);
   } else {
@@ -62,16 +63,21 @@ std::uint32_t DistinctValues::groupOf(double value) {
 }
 
 const std::vector<ValueProbability>& DistinctValues::sorted() {
-  sorted_.clear();
-  sorted_.reserve(groups_.size());
+  sorted_ = true;
+  // The NaN groups (rarely any) go to the end in their order, the others
+  // move up in theirs.
+  std::vector<ValueProbability> nans;
+  std::size_t kept = 0;
   for (const ValueProbability& g : groups_) {
-    if (g.value == g.value) sorted_.push_back(g);
+    if (g.value == g.value) {
+      groups_[kept++] = g;
+    } else {
+      nans.push_back(g);
+    }
   }
+  std::copy(nans.begin(), nans.end(), groups_.begin() + static_cast<std::ptrdiff_t>(kept));
   // The values are distinct, so any sort gives this one order.
-  std::sort(sorted_.begin(), sorted_.end(),
+  std::sort(groups_.begin(), groups_.begin() + static_cast<std::ptrdiff_t>(kept),
             [](const ValueProbability& a, const ValueProbability& b) { return a.value < b.value; });
-  for (const ValueProbability& g : groups_) {
-    if (g.value != g.value) sorted_.push_back(g);
-  }
-  return sorted_;
+  return groups_;
 }

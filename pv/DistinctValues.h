@@ -4,6 +4,7 @@
 // depends on no sort and on no thread count.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,7 @@ class DistinctValues {
     // The sum of the current run of equal values stays in a register and
     // goes back to its group when the run ends: the same additions in the
     // same order, without a store and load between them.
+    assert(!sorted_);
     double last = last_value_;
     std::uint32_t group = last_group_;
     double sum = last == last ? groups_[group].probability : 0.0;
@@ -71,8 +73,8 @@ class DistinctValues {
   }
   void add(double value, double probability) { add(&value, &probability, 1); }
 
-  // The groups so far by ascending value; a zero value is +0. Valid until
-  // the next add or reset.
+  // The groups by ascending value; a zero value is +0. It ends the
+  // filling: the groups are sorted in place, so only reset() may follow.
   const std::vector<ValueProbability>& sorted();
 
   // Number of groups so far.
@@ -99,5 +101,5 @@ class DistinctValues {
   int shift_ = 0;
   double last_value_ = 0;        // NaN: no current group
   std::uint32_t last_group_ = 0;  // the group of last_value_
-  std::vector<ValueProbability> sorted_;
+  bool sorted_ = false;           // add() no longer allowed
 };
