@@ -1,4 +1,3 @@
-#include "report/RunProgress.h"
 #include "pv/PerfCDB.h"
 
 #include <algorithm>
@@ -12,11 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "pv/DSort.h"
+#include "pv/DistinctValues.h"
 #include "pv/SkippedVariables.h"
 #include "pv/VariableReport.h"
+#include "report/RunProgress.h"
 #include "report/SolverDBInfo.h"
 #include "statespace/BaseStateLevel.h"
+#include "statespace/FlatStateLevel.h"
 
 namespace {
 
@@ -57,11 +58,14 @@ class PVTraversal {
   BaseStateLevel* level_;
 };
 
-// What one thread needs to evaluate a PV: its own traversal and sort space.
+// What one thread needs to evaluate a PV: its own traversal and groups of
+// distinct values.
 struct Workspace {
-  Workspace(BaseStateLevel* level, std::size_t states) : traversal(level), pairs(states) {}
+  explicit Workspace(BaseStateLevel* level)
+      : traversal(level), flat(dynamic_cast<FlatStateLevel*>(level)) {}
   PVTraversal traversal;
-  SortPairBuffer pairs;
+  FlatStateLevel* flat;  // null for any other state level
+  DistinctValues distinct;
 };
 
 // One PV's result as a worker hands it to the writer.
@@ -71,29 +75,50 @@ struct Evaluation {
   bool ready = false;
 };
 
-// Mean and variance in state order, then the values sorted with their
-// probabilities and the points of both plots.
+// States per batch of the generic traversal: their values are taken first,
+// so that the sums over them run in registers, with no call in between.
+constexpr int kBatch = 256;
+
+// One pass in state order gives the mean, the variance and each distinct
+// value's probability; the points of both plots follow from the values in
+// ascending order.
 void evaluate(BaseStateLevel* level, int pv, const double* probabilities, int n,
               bool complementary, Workspace& work, VariableResult& out) {
-  SortPair* pairs = work.pairs.data();
+  DistinctValues& distinct = work.distinct;
+  distinct.reset();
   double mean = 0;
   double secondMoment = 0;
-  PVBuffer buffer;
-  level->getPV(work.traversal.container, pv);
-  work.traversal.container->begin(work.traversal.iterator, buffer);
-  for (int s = 0; !buffer.end && s < n; ++s) {
-    const double value = buffer.first + buffer.second;
-    const double weighted = probabilities[s] * value;
-    pairs[s] = {value, probabilities[s]};
+  auto moments = [&](double value, double probability) {
+    const double weighted = probability * value;
     mean += weighted;
     secondMoment += value * weighted;
-    work.traversal.iterator->next(buffer);
+  };
+  if (work.flat != nullptr) {
+    // The flat level's pairs directly, without a call per state.
+    const PVPair* pairs = work.flat->pv_values[static_cast<std::size_t>(pv)].get();
+    const int states = std::min(n, work.flat->state_count);
+    auto valueOf = [pairs](std::size_t s) { return pairs[s].first + pairs[s].second; };
+    distinct.add(static_cast<std::size_t>(states), valueOf, probabilities, moments);
+  } else {
+    PVBuffer buffer;
+    level->getPV(work.traversal.container, pv);
+    work.traversal.container->begin(work.traversal.iterator, buffer);
+    double values[kBatch];
+    auto valueOf = [&values](std::size_t i) { return values[i]; };
+    for (int first = 0; first < n && !buffer.end; first += kBatch) {
+      int count = 0;
+      for (; count < kBatch && first + count < n && !buffer.end; ++count) {
+        values[count] = buffer.first + buffer.second;
+        work.traversal.iterator->next(buffer);
+      }
+      distinct.add(static_cast<std::size_t>(count), valueOf, probabilities + first, moments);
+    }
   }
   out.mean = mean;
   out.variance = secondMoment - mean * mean;
 
-  dsortPairs(static_cast<unsigned long>(n), pairs);
-  distributionPoints(n, pairs, complementary, out);
+  const std::vector<ValueProbability>& sorted = distinct.sorted();
+  distributionPoints(static_cast<int>(sorted.size()), sorted.data(), complementary, out);
 }
 
 // Worker threads evaluate the PVs in any order while the calling thread
@@ -232,7 +257,6 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
   initPV(dbEntity, dbExpIndex, level, names.experiment.c_str(), initArg1, initArg2);
 
   const int n = level->getNumberOfStates();
-  const std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 1;
   const bool notes = rewardType == STEADY_STATE_REWARD ||
                      (level->getNumberOfPVs() > 0 && level->types.empty() &&
                       rewardType != ALL_REWARDS);
@@ -256,7 +280,7 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
   // starts, so that running out of memory ends the run as it always did.
   std::vector<std::unique_ptr<Workspace>> workspaces;
   for (std::size_t t = 0; t < std::max<std::size_t>(workers, 1); ++t) {
-    workspaces.push_back(std::make_unique<Workspace>(level, size));
+    workspaces.push_back(std::make_unique<Workspace>(level));
   }
   // The text and files of the PVs, always in PV order and always from the
   // calling thread, so that the results file reads as a sequential run's and

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pv/DSort.h"
+#include "pv/DistinctValues.h"
 #include "pv/RunNames.h"
 #include "report/JsonExport.h"
 
@@ -19,9 +19,10 @@ struct VariableResult {
   std::vector<double> probabilityX, probabilityY;  // P(X = x)
 };
 
-// The points of both plots from n values sorted with their probabilities
-// (key: value, carried: probability), appended to `result`.
-void distributionPoints(int n, const SortPair* sorted, bool complementary,
+// The points of both plots from a PV's k distinct values in ascending
+// order, each with its probability (DistinctValues), appended to `result`:
+// one point per value, every plot sum taken over the values in that order.
+void distributionPoints(int k, const ValueProbability* distinct, bool complementary,
                         VariableResult& result);
 
 // What the export file says of one PV: its name, mean, variance and the

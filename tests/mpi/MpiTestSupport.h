@@ -54,6 +54,12 @@ testsupport::ProgramResult runMpi(const std::string& cwd, int ranks,
                                   const std::vector<std::string>& wrapper = {},
                                   bool err_on_terminal = false);
 
+// The same for another MPI program.
+testsupport::ProgramResult runMpiProgram(const std::string& program, const std::string& cwd,
+                                         int ranks, const std::vector<std::string>& args,
+                                         const std::vector<std::string>& wrapper = {},
+                                         bool err_on_terminal = false);
+
 // The points of a plot file.
 std::vector<std::pair<double, double>> splotPoints(const std::string& path);
 
