@@ -9,6 +9,7 @@
 #include <string>
 
 #include "solver/BaseStateLevelSolver.h"
+#include "solver/LongRunReport.h"
 
 enum class Method { Jacobi, GaussSeidel, Gmres, Bicgstab };
 
@@ -53,6 +54,9 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
 
   // Rank 0: the report lines of the method's outcome and the results record.
   void report(const MethodResult& result, int states, long long nonzero);
+  // Rank 0: the same for the parts of a long run together (-i), followed by
+  // the lines on the parts.
+  void reportLongRun(const LongRunSummary& summary, int states, long long nonzero);
 
   Method method = Method::GaussSeidel;
   std::string method_text;  // the -M value as given
@@ -60,6 +64,7 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
   double weight = 1.0;
   int maxiter = 300000;
   bool complementary_cdf = false;
+  bool long_run = false;  // -i
   char* title = nullptr;
   bool did_converge = false;
 
@@ -70,3 +75,10 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
 
 // The short name that the results and plot-file names carry.
 const char* methodSolverName(Method method);
+
+// How a method's run ended, as its report says: for jacobi and gs the
+// sequential decision, for the Krylov methods PETSc's reason.
+IterationOutcome methodOutcome(const MethodResult& result, Method method, double accuracy);
+// What the report's last line names: the largest change, or the residual.
+double methodMeasure(const MethodResult& result, Method method);
+bool isKrylov(Method method);

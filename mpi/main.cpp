@@ -20,6 +20,7 @@
 #include "mpi/ClosedClassCheck.h"
 #include "mpi/DistributedRewards.h"
 #include "mpi/GeneratorMatrix.h"
+#include "mpi/LongRunParts.h"
 #include "mpi/Methods.h"
 #include "mpi/MpiCommandLine.h"
 #include "mpi/MpiSteadyStateSolver.h"
@@ -34,6 +35,7 @@
 #include "base/OptionScan.h"
 #include "base/RunEnd.h"
 #include "base/TarvexGetopt.h"
+#include "solver/LongRunReport.h"
 #include "solver/ReducibleChainMessage.h"
 #include "solver/RunEndMessages.h"
 #include "solver/SolveReport.h"
@@ -41,6 +43,8 @@
 #include "statespace/LoadFailure.h"
 
 namespace {
+
+constexpr const char* kProgramName = "tarvex-iss-mpi";
 
 // The -G directory followed directly by the -E name.
 std::string stateSpaceBase(int argc, char** argv) {
@@ -98,6 +102,7 @@ PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char
 struct StateSpace {
   GeneratorMatrix matrix;
   int state_count = 0;
+  int initial = 0;  // 0-based, as read: not checked against the states
   VarShare rewards;
   std::unique_ptr<PVNameLevel> names;  // rank 0 only
   std::vector<int> selected;           // the PVs to evaluate, on every rank
@@ -124,6 +129,7 @@ StateSpace load(const std::string& base, Method method, int rank) {
   // values are read, so that the two never take memory at the same time.
   StateSpace space;
   space.state_count = arm.state_count;
+  space.initial = arm.start_state;
   space.matrix = assembleTransposedGenerator(arm, method != Method::Jacobi);
   std::vector<std::int64_t>().swap(arm.row_start);
   std::vector<int>().swap(arm.columns);
@@ -163,14 +169,19 @@ std::string unsolvableChain(const GeneratorMatrix& g, ClassCheck& classes,
 
 // Collective: the chosen method from the uniform vector; `x` receives the
 // normalised vector and the solver the time it took.
-MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt reached_by_all,
-                   Vec x, int rank) {
+IterationSettings iterationSettings(const MpiSteadyStateSolver& solver, int rank) {
   IterationSettings settings;
   settings.accuracy = solver.accuracy;
   settings.weight = solver.weight;
   settings.maxiter = solver.maxiter;
   settings.verbosity = solver.verbosity;
   settings.progress = rank == 0 ? solver.output_file : nullptr;
+  return settings;
+}
+
+MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt reached_by_all,
+                   Vec x, int rank) {
+  const IterationSettings settings = iterationSettings(solver, rank);
 
   const std::clock_t start = std::clock();
   MethodResult result;
@@ -191,11 +202,12 @@ MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt re
   return result;
 }
 
-// Collective: the solver report, the state-occupancy file and the
-// performance variables; rank 0 writes them all.
-void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodResult& result,
+// Collective: the solver report (unless `result` is null: a long run
+// reports its parts itself), the state-occupancy file and the performance
+// variables; rank 0 writes them all.
+void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodResult* result,
            long long nonzero, Vec x, int rank) {
-  if (rank == 0) solver.report(result, space.state_count, nonzero);
+  if (rank == 0 && result != nullptr) solver.report(*result, space.state_count, nonzero);
   if (solver.state_prob_enabled) writeOccupancyFile(solver.state_prob_file, x);
   RewardOutput out;
   if (rank == 0) {
@@ -234,17 +246,30 @@ int run(int argc, char** argv) {
   }
 
   StateSpace space = load(base, solver->method, rank);
+  // Before any output is opened, so that a refused run leaves the previous files.
+  if (solver->long_run && !initialStateInRange(space.initial, space.state_count)) {
+    endJob(1, [&] {
+      std::fputs(initialStateRefusal(kProgramName, space.initial, space.state_count,
+                                     base + ".arm")
+                     .c_str(),
+                 stderr);
+    });
+  }
   solver->state_level = space.names.get();
   solver->initialize();
 
   ClassCheck classes;
   std::string states_note;
   const std::string refusal = unsolvableChain(space.matrix, classes, states_note);
-  if (!refusal.empty()) {
+  // A chain with one closed class has the same limit from every start: -i
+  // changes nothing there.
+  const bool long_run = !refusal.empty() && solver->long_run;
+  if (!refusal.empty() && !long_run) {
     // No results: no other output is kept.
     if (rank == 0) {
       writeRefusal(solver->output_file, refusal);
       std::fputs(states_note.c_str(), stderr);
+      std::fputs(longRunHint(kProgramName).c_str(), stderr);
       std::fflush(stderr);
     }
     destroyGeneratorMatrix(space.matrix);
@@ -255,10 +280,25 @@ int run(int argc, char** argv) {
 
   Vec x;
   MatCreateVecs(space.matrix.matrix, &x, nullptr);
-  const MethodResult result = solve(space.matrix, *solver, classes.reached_by_all, x, rank);
   const long long nonzero = space.matrix.nonzero;
+  if (long_run) {
+    LongRunSummary summary;
+    const std::clock_t start = std::clock();
+    solveLongRunDistributed(space.matrix, space.initial, solver->method, iterationSettings(*solver, rank), x,
+                            summary);
+    solver->user_time = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    solver->system_time = 0;
+    destroyGeneratorMatrix(space.matrix);
+    if (rank == 0) solver->reportLongRun(summary, space.state_count, nonzero);
+    write(*solver, space, nullptr, nonzero, x, rank);
+    VecDestroy(&x);
+    solver->finish(true);
+    solver.reset();
+    return 0;
+  }
+  const MethodResult result = solve(space.matrix, *solver, classes.reached_by_all, x, rank);
   destroyGeneratorMatrix(space.matrix);
-  write(*solver, space, result, nonzero, x, rank);
+  write(*solver, space, &result, nonzero, x, rank);
   VecDestroy(&x);
   solver->finish(true);
   solver.reset();

@@ -14,6 +14,8 @@
 #include "solver/ClosedClasses.h"
 #include "solver/ConvergenceDecision.h"
 #include "solver/IterationOutcome.h"
+#include "solver/LongRunChains.h"
+#include "solver/LongRunReport.h"
 #include "solver/RelaxationStep.h"
 #include "solver/SolveReport.h"
 #include "statespace/BaseStateLevel.h"
@@ -48,8 +50,17 @@ class ISSSolver : public BaseStateLevelSolver {
   bool prepare_iteration();
   // Prepares the iteration; a chain with an absorbing state or with two or
   // more closed classes is refused (the message on standard output and in
-  // the results, the method's storage given back) with that outcome.
+  // the results, the method's storage given back) with that outcome; with
+  // -i such a chain is not refused, and `long_run_needed` is set instead.
   std::optional<IterationOutcome> refuseUnsolvableChain();
+  std::optional<IterationOutcome> refuseUnsolvableChain(bool& long_run_needed);
+  // -i on a chain with an absorbing state or several closed classes: the
+  // closed classes the initial state reaches, the probability of ending in
+  // each (the ending chain of LongRunChains.h) and each one's steady state,
+  // each solved by this method with the run's weight, accuracy and limit;
+  // solution_vector becomes their weighted sum, 0 on transient states. The
+  // report of the parts is kept for the results.
+  void solveLongRun();
   // One sweep with a fresh measure; max_diff then holds its largest change.
   void perform_measured_sweep();
   // Sweeps until convergence, the iteration limit or a non-finite iterate,
@@ -72,6 +83,7 @@ class ISSSolver : public BaseStateLevelSolver {
   // What standard error says when the run ends without converging.
   std::string nonConvergenceHint() const;
 
+  bool long_run = false;  // -i
   double accuracy = 1e-9;
   double weight = 1.0;
   int maxiter = 300000;
@@ -97,11 +109,21 @@ class ISSSolver : public BaseStateLevelSolver {
   SweepRecord record() const;
   SolveSummary summary() const;
 
+  // One part of the long run: this method on `sub` from the uniform vector,
+  // with the whole chain's vectors and traversal set aside meanwhile;
+  // `vector` receives the normalised result.
+  PartOutcome solvePart(const SubChain& sub, std::vector<double>& vector);
+  // The whole chain's transitions by column, through the all-entries traversal.
+  RatedColumns collectRatedColumns();
+
   void writeExport(const char* outcome, double residual_norm,
                    std::vector<VariableSummary> variables);
 
   double divergence_norm = 0;
-  bool non_finite = false;  // some component of the iterate was not finite
+  bool non_finite = false;
+  // Set by solveLongRun: the outcome of all parts together, and their report.
+  std::optional<IterationOutcome> long_run_outcome;
+  std::optional<LongRunSummary> long_run_summary;  // some component of the iterate was not finite
   // The largest changes of the last sweeps, newest at recent_count - 1 (mod size).
   std::array<double, 5> recent_diffs{};
   int recent_count = 0;
