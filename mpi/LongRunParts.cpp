@@ -119,11 +119,20 @@ RatedColumns gatherOnRankZero(Mat m) {
   return chain;
 }
 
-// Equal bands of `states` states over the ranks, as PETSc splits a vector.
+// The fewest states a rank takes of a part. Between bands gs is Jacobi, which
+// swings for ever on a pair of states split over two ranks: a small part
+// stays whole on rank 0 and is swept by Gauss-Seidel, as the sequential
+// solver sweeps it; a large one is spread over as many ranks as it fills.
+constexpr PetscInt kSmallestBand = PetscInt{1} << 14;
+
+// Equal bands of `states` states over the first ranks that get at least
+// kSmallestBand each (rank 0 alone for a small part); the others get none.
 std::vector<PetscInt> bandStarts(PetscInt states, int size) {
+  const PetscInt used =
+      std::max<PetscInt>(1, std::min<PetscInt>(size, states / kSmallestBand));
   std::vector<PetscInt> starts(static_cast<std::size_t>(size) + 1, 0);
   for (int r = 0; r < size; ++r) {
-    const PetscInt share = states / size + (r < states % size ? 1 : 0);
+    const PetscInt share = r < used ? states / used + (r < states % used ? 1 : 0) : 0;
     starts[at(r) + 1] = starts[at(r)] + share;
   }
   return starts;

@@ -4,9 +4,10 @@
 // transitions into its states, 4 bytes per state and 12 per transition) to
 // rank 0, which holds the whole chain once more while it finds the reached
 // classes and cuts out the parts (LongRunChains.h). Each part (the ending
-// chain, each reached class of two or more states) is then spread over all
-// ranks in equal bands and solved by the run's own method, as the whole chain
-// would be; its vector comes back to rank 0, which forms the weighted sum and
+// chain, each reached class of two or more states) is then spread over the
+// ranks in equal bands of at least 16384 states (a smaller part stays whole on
+// rank 0, where gs is the sequential Gauss-Seidel) and solved by the run's own
+// method, as the whole chain would be; its vector comes back to rank 0, which forms the weighted sum and
 // spreads it over the chain's vector for the evaluation.
 #pragma once
 

@@ -181,20 +181,16 @@ TEST_F(LongRunTest, ManyReachedClassesAreListedUpToTenThenSummedUp) {
   const ProgramResult p = run("star", {"-i", "-a", "12"});
   ASSERT_EQ(p.status, 0) << p.out << p.err;
   const std::vector<double> pi = plotted("star", "sor", 13);
-  EXPECT_EQ(pi[0], 0.0);
+  EXPECT_NEAR(pi[0], 0.0, 1e-15);  // the plot's differences of sums leave a rounding trace
   for (std::size_t s = 1; s < pi.size(); ++s) EXPECT_NEAR(pi[s], 1.0 / 12, 1e-12) << s;
   const std::string text = results();
   EXPECT_TRUE(contains(text, "Long-run distribution from initial state 1: 12 closed classes, "
-                             "12 reached.
-"
+                             "12 reached.\n"
                              "Ending in each class: "));
   EXPECT_TRUE(contains(text, "Class 10, from state 11: 1 state, probability 8.333333e-02, 0 "
-                             "iterations, converged.
-"
+                             "iterations, converged.\n"
                              "And 2 more classes: 2 states, probability 1.666667e-01, 0 "
-                             "iterations, all converged.
-
-"))
+                             "iterations, all converged.\n\n"))
       << text;
   EXPECT_FALSE(contains(text, "Class 11"));
 }
