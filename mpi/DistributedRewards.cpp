@@ -4,6 +4,7 @@
 
 #include "mpi/PVNameLevel.h"
 #include "mpi/RunEndOnAllRanks.h"
+#include "report/RunProgress.h"
 #include "pv/DSort.h"
 #include "pv/VariableReport.h"
 #include "report/SolverDBInfo.h"
@@ -123,7 +124,9 @@ void evaluateRewards(const VarShare& rewards, Vec x, const std::vector<int>& sel
   const VariableReport report(out.run, out.results, out.csv, kNoTime, kNoTime, out.exp_index);
 
   std::vector<double> partial_sums(2 * static_cast<std::size_t>(size));
-  for (const int pv : selected) {
+  for (std::size_t k = 0; k < selected.size(); ++k) {
+    const int pv = selected[k];
+    runProgress().variable(static_cast<int>(k) + 1, static_cast<int>(selected.size()));
     const double* v = rewards.values.data() + static_cast<std::size_t>(pv) * m;
     double moments[2] = {0, 0};
     for (PetscInt s = 0; s < m; ++s) {
@@ -160,6 +163,9 @@ void evaluateRewards(const VarShare& rewards, Vec x, const std::vector<int>& sel
     // run's normal end; when one cannot be created or written, every rank
     // ends the run and rank 0 reports it as the plot writer does.
     runOnRankZero(comm(), [&] { report.files(pv, pv_name, out.complementary, result); });
+    if (rank == 0 && out.summaries != nullptr) {
+      out.summaries->push_back(exportSummary(pv_name, result));
+    }
   }
   VecRestoreArrayRead(x, &p);
 }

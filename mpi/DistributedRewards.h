@@ -13,6 +13,7 @@
 
 #include "mpi/VarShare.h"
 #include "pv/RunNames.h"
+#include "report/JsonExport.h"
 
 class PVNameLevel;
 
@@ -24,6 +25,8 @@ struct RewardOutput {
   FILE* csv = nullptr;
   bool complementary = false;
   int exp_index = 0;
+  // When not null, each evaluated PV's summary for the export file.
+  std::vector<VariableSummary>* summaries = nullptr;
 };
 
 // Collective. `selected` lists the PVs to evaluate, the same on every rank.

@@ -36,9 +36,10 @@ constexpr const char* kHelp =
 // After the -i lines, which tarvex-iss's help shares.
 constexpr const char* kHelpOutput =
     "Output:\n"
-    "  -o <file>, -O <file>, -d <file>, -c, -K <file>, -v[N], -D <value>\n"
-    "                    as for tarvex-iss (see tarvex-iss --help)\n"
-    "  -x <file>         not available here: refused, nothing is run\n"
+    "  -o <file>, -O <file>, -V <file>, -d <file>, -x <file>, -c, -K <file>, -v[N],\n"
+    "  -D <value>        as for tarvex-iss (see tarvex-iss --help); the -x record names\n"
+    "                    this program, and for gmres and bicgstab its max_difference is\n"
+    "                    null (they make no sweeps)\n"
     "Other:\n"
     "  -h, --help        this text\n"
     "  --version         the program's name and version\n"
@@ -52,24 +53,6 @@ ProgramSyntax mpiSyntax() {
   return {kProgram, "M:", MpiSteadyStateSolver::fullUsageText(),
           std::string(kHelp) + kLongRunHelp + kHelpOutput,
           CommandLineCheck::versionText(kProgram)};
-}
-
-// The JSON record needs the residual and the phase times of a run in one
-// process; a run that silently leaves it out would look complete to
-// whatever reads the record next, so -x is refused before anything starts.
-void refuseExport(int argc, char** argv) {
-  bool asked = false;
-  scanOptions(argc, argv, "x:", [&asked](int letter, const char*) {
-    if (letter == 'x') asked = true;
-    return true;
-  });
-  if (!asked) return;
-  throw RunEnd(stderr,
-               std::string(kProgram) +
-                   ": option -x: the distributed solver writes no JSON record of the run "
-                   "(tarvex-iss does); nothing was run\n" +
-                   MpiSteadyStateSolver::fullUsageText() + CommandLineCheck::helpHint(kProgram),
-               1);
 }
 
 // An empty method name would quietly become the default method.
@@ -98,7 +81,6 @@ std::unique_ptr<CommandLineCheck> checkMpiCommandLine(int argc, char** argv, int
   try {
     check = std::make_unique<CommandLineCheck>(argc, argv, messages != nullptr ? messages : stderr,
                                                mpiSyntax());
-    refuseExport(argc, argv);
     refuseEmptyMethod(argc, argv);
   } catch (const RunEnd& thrown) {
     end = thrown;

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "mpi/PetscFileOptions.h"
 #include "mpi/RunEndOnAllRanks.h"
@@ -190,9 +192,23 @@ void MpiSteadyStateSolver::report(const MethodResult& result, int states, long l
   summary.states = states;
   summary.nonzero = nonzero;
   summary.iterations = result.iterations;
-  summary.outcome = methodOutcome(result, method, accuracy);
-  summary.residual = isKrylov(method);
-  summary.last_measure = methodMeasure(result, method);
+  if (krylov()) {
+    summary.outcome = result.non_finite      ? IterationOutcome::Divergent
+                      : result.reached_limit ? IterationOutcome::IterationLimit
+                      : result.converged     ? IterationOutcome::Converged
+                                             : IterationOutcome::Divergent;
+    summary.residual = true;
+    summary.last_measure = result.residual;
+  } else {
+    // The sequential decision: converged only when the last sweep changed no
+    // component by more than the accuracy, whatever ended the loop (a limit
+    // of 0 or below still stops after one sweep).
+    summary.outcome = decideOutcome(SweepRecord{result.iterations, result.max_diff,
+                                                result.divergence_norm, result.non_finite},
+                                    accuracy);
+    summary.last_measure = result.max_diff;
+  }
+  outcome = summary.outcome;
   did_converge = summary.outcome == IterationOutcome::Converged;
   writeSolveReport(output_file, summary);
   recordSolve(db_info, summary);
@@ -210,8 +226,51 @@ void MpiSteadyStateSolver::reportLongRun(const LongRunSummary& long_run_summary,
   summary.outcome = all.outcome;
   summary.residual = isKrylov(method);
   summary.last_measure = all.last_measure;
+  outcome = summary.outcome;
   did_converge = summary.outcome == IterationOutcome::Converged;
   writeSolveReport(output_file, summary);
   recordSolve(db_info, summary);
   writeLongRunReport(output_file, long_run_summary);
+}
+
+void MpiSteadyStateSolver::writeExport(const MethodResult& result, int states, long long nonzero,
+                                       double residual,
+                                       std::vector<VariableSummary> variables) const {
+  if (export_file == nullptr) return;
+  RunExport run;
+  run.program = kProgram;
+  run.weight = weight;
+  run.accuracy = accuracy;
+  run.max_iterations = maxiter;
+  run.states = states;
+  run.nonzero = nonzero;
+  run.iterations = result.iterations;
+  run.outcome = exportOutcomeName(outcome);
+  // A Krylov method makes no sweeps: it has no largest change to report.
+  run.max_difference = krylov() ? std::numeric_limits<double>::quiet_NaN() : result.max_diff;
+  run.residual = residual;
+  run.error_estimate = result.estimate.error;
+  run.convergence_factor = result.estimate.convergence_factor;
+  run.cpu_seconds = user_time + system_time;
+  run.variables = std::move(variables);
+  writeRunExport(run);
+}
+
+void MpiSteadyStateSolver::writeRunEndNotes(const MethodResult& result, int states) const {
+  RunEndFacts facts;
+  facts.program = kProgram;
+  facts.method = methodSolverName(method);
+  facts.weight = weight;
+  facts.accuracy = accuracy;
+  facts.states = states;
+  facts.iterations = result.iterations;
+  facts.outcome = outcome;
+  facts.recent_changes = result.recent_changes;
+  facts.estimate = result.estimate;
+  facts.krylov_reason = result.krylov_reason;
+  facts.relative_residual = result.residual;
+  const std::string text =
+      outcome != IterationOutcome::Converged ? stallHint(facts) : accuracyWarning(facts);
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
 }

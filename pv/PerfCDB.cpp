@@ -1,3 +1,4 @@
+#include "report/RunProgress.h"
 #include "pv/PerfCDB.h"
 
 #include <algorithm>
@@ -232,6 +233,11 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
 
   const int n = level->getNumberOfStates();
   const std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 1;
+  const bool notes = rewardType == STEADY_STATE_REWARD ||
+                     (level->getNumberOfPVs() > 0 && level->types.empty() &&
+                      rewardType != ALL_REWARDS);
+  // The notes below would otherwise be glued to the terminal's status line.
+  if (notes) runProgress().clear();
   if (level->getNumberOfPVs() > 0 && level->types.empty() && rewardType != ALL_REWARDS) {
     const std::string typeFile = names.state_space_directory + names.experiment + ".pvtype";
     std::fprintf(resultsFile, kNoTypesNote, typeFile.c_str());
@@ -261,19 +267,14 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
     report.numbers(name, r.mean, r.variance);
     report.files(pv, name, complementary, r);
     // The export file takes the points of the CSV block, in PV order.
-    if (summaries == nullptr) return;
-    VariableSummary summary{name, r.mean, r.variance, {}};
-    summary.points.reserve(r.probabilityX.size());
-    for (std::size_t k = 0; k < r.probabilityX.size(); ++k) {
-      summary.points.emplace_back(r.probabilityX[k], r.probabilityY[k]);
-    }
-    summaries->push_back(std::move(summary));
+    if (summaries != nullptr) summaries->push_back(exportSummary(name, r));
   };
 
   if (workers > 1) {
     ParallelEvaluation parallel(level, pvs, probabilities, n, complementary, workspaces);
     if (parallel.started()) {
       for (std::size_t k = 0; k < pvs.size(); ++k) {
+        runProgress().variable(static_cast<int>(k) + 1, static_cast<int>(pvs.size()));
         report.head(level->getPVName(pvs[k]));
         write(pvs[k], parallel.wait(k));
         parallel.written(k);
@@ -282,7 +283,9 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
     }
   }
   // One thread: each PV evaluated and written in turn.
-  for (const int pv : pvs) {
+  for (std::size_t k = 0; k < pvs.size(); ++k) {
+    const int pv = pvs[k];
+    runProgress().variable(static_cast<int>(k) + 1, static_cast<int>(pvs.size()));
     report.head(level->getPVName(pv));
     VariableResult r;
     evaluate(level, pv, probabilities, n, complementary, *workspaces.front(), r);

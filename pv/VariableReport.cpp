@@ -96,3 +96,12 @@ void VariableReport::files(int pv, const char* pvName, bool complementary,
                        r.variance, expIndex_, static_cast<int>(r.probabilityX.size()),
                        r.probabilityX.data(), r.probabilityY.data(), results_, csv_);
 }
+
+VariableSummary exportSummary(const char* pvName, const VariableResult& result) {
+  VariableSummary summary{pvName, result.mean, result.variance, {}};
+  summary.points.reserve(result.probabilityX.size());
+  for (std::size_t k = 0; k < result.probabilityX.size(); ++k) {
+    summary.points.emplace_back(result.probabilityX[k], result.probabilityY[k]);
+  }
+  return summary;
+}

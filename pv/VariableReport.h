@@ -9,6 +9,7 @@
 
 #include "pv/DSort.h"
 #include "pv/RunNames.h"
+#include "report/JsonExport.h"
 
 // What of one PV goes into its files.
 struct VariableResult {
@@ -22,6 +23,10 @@ struct VariableResult {
 // (key: value, carried: probability), appended to `result`.
 void distributionPoints(int n, const SortPair* sorted, bool complementary,
                         VariableResult& result);
+
+// What the export file says of one PV: its name, mean, variance and the
+// points of its CSV block.
+VariableSummary exportSummary(const char* pvName, const VariableResult& result);
 
 // The plot-file names without their last part ("pdf.splot", "cdf.splot"):
 // experiment, solver and PV name, each followed by a dot; the time-bound

@@ -20,9 +20,9 @@
 namespace {
 
 // Every component's letters at once: G:E: (state level), j (method),
-// D:P:G:S:s:E:d:o:v::K:O:x: (solver base), a:w:m:ci (iterative driver).
-constexpr const char* kAllOptions = "G:E:jD:P:S:s:d:o:v::K:O:x:a:w:m:ci";
-constexpr const char* kBaseOptions = "D:P:G:S:s:E:d:o:v::K:O:x:";
+// D:P:G:S:s:E:d:o:v::K:O:x:V: (solver base), a:w:m:ci (iterative driver).
+constexpr const char* kAllOptions = "G:E:jD:P:S:s:d:o:v::K:O:x:V:a:w:m:ci";
+constexpr const char* kBaseOptions = "D:P:G:S:s:E:d:o:v::K:O:x:V:";
 constexpr const char* kStateLevelOptions = "G:E:";
 
 constexpr const char* kHelp =
@@ -54,6 +54,8 @@ constexpr const char* kHelpOutput =
     "  -d <file>         debug file (banner and settings)\n"
     "  -x <file>         JSON record of the run: settings, outcome, residual, phase times,\n"
     "                    each variable's mean, variance and distribution, full precision\n"
+    "  -V <file>         the steady-state vector: one 'state, probability' line per state\n"
+    "                    (states from 0), each probability with every digit it needs\n"
     "  -c                plot P(X>x) instead of P(X<=x)\n"
     "  -K <file>         comment file under the solver directory, copied into the banner\n"
     "  -v[N]             progress lines every N iterations in the results (glued: -v10;\n"
@@ -279,7 +281,7 @@ std::string unusableDirectory(const std::string& directory, bool needs_writing) 
 void refuseMissingDirectories(int argc, char** argv, const std::string& name) {
   std::vector<std::pair<char, std::string>> last;  // the value in force of each letter
   scanOptions(argc, argv, kBaseOptions, [&last](int letter, const char* value) {
-    if (letter == 0 || std::strchr("sodOx", letter) == nullptr) return true;
+    if (letter == 0 || std::strchr("sodOxV", letter) == nullptr) return true;
     for (auto& [seen, text] : last) {
       if (seen == letter) {
         text = value;

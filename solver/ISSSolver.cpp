@@ -16,6 +16,7 @@
 #include "report/SolverDBInfo.h"
 #include "report/StagedOutput.h"
 #include "base/RunEnd.h"
+#include "report/VectorFile.h"
 #include "solver/EvaluationHandOver.h"
 #include "solver/IterationOptions.h"
 #include "solver/ReducibleChainMessage.h"
@@ -107,9 +108,12 @@ IterationOutcome ISSSolver::solve() {
   output();
   if (long_run_summary) writeLongRunReport(output_file, *long_run_summary);
   const IterationOutcome result = outcome();
-  if (result != IterationOutcome::Converged) fputs(nonConvergenceHint().c_str(), stderr);
+  const RunEndFacts facts = runEndFacts();
+  fputs((result != IterationOutcome::Converged ? stallHint(facts) : accuracyWarning(facts)).c_str(),
+        stderr);
   updatedb();
   if (state_prob_enabled) print_states();
+  if (vector_file != nullptr) print_vector();
   writeEvaluationHeading(output_file);
   // The results appearing on the terminal show the progress themselves.
   runProgress().enter(RunPhase::Evaluating, isatty(fileno(output_file)) == 0);
@@ -118,10 +122,7 @@ IterationOutcome ISSSolver::solve() {
           complementary_cdf, STEADY_STATE_REWARD, db_entity, db_exp_index,
           export_file != nullptr ? &variables : nullptr);
   if (export_file != nullptr) {
-    const char* name = result == IterationOutcome::Converged       ? "converged"
-                       : result == IterationOutcome::IterationLimit ? "iteration-limit"
-                                                                    : "divergent";
-    writeExport(name, residual(), std::move(variables));
+    writeExport(exportOutcomeName(result), residual(), std::move(variables));
   }
   cleanup();
   return result;
@@ -210,12 +211,6 @@ void ISSSolver::writeExport(const char* outcome_name, double residual_norm,
                             std::vector<VariableSummary> variables) {
   if (export_file == nullptr) return;
   RunExport run;
-  run.project = orEmpty(project_name);
-  run.study = orEmpty(study_name);
-  run.experiment = orEmpty(experiment_name);
-  run.state_space_directory = orEmpty(ssg_path);
-  run.solver_directory = orEmpty(solver_path);
-  run.method = orEmpty(solver_name);
   run.weight = weight;
   run.accuracy = accuracy;
   run.max_iterations = maxiter;
@@ -225,45 +220,25 @@ void ISSSolver::writeExport(const char* outcome_name, double residual_norm,
   run.outcome = outcome_name;
   run.max_difference = max_diff;
   run.residual = residual_norm;
+  run.error_estimate = estimate.error;
+  run.convergence_factor = estimate.convergence_factor;
   run.cpu_seconds = user_time + system_time;
-  for (RunPhase phase : {RunPhase::Loading, RunPhase::Switching, RunPhase::Checking,
-                         RunPhase::Iterating, RunPhase::Evaluating}) {
-    run.times.push_back({RunProgress::name(phase), runProgress().seconds(phase)});
-  }
   run.variables = std::move(variables);
-  if (!writeJsonExport(export_file, run)) fatal_error(stdout, "can't write export file");
+  writeRunExport(run);
 }
 
-std::string ISSSolver::nonConvergenceHint() const {
-  const IterationOutcome result = outcome();
-  char line[256];
-  std::string text;
-  std::snprintf(line, sizeof line, "tarvex-iss: the iteration %s after %d iterations",
-                result == IterationOutcome::Divergent ? "diverged" : "did not converge",
-                iterations);
-  text = line;
-  const int shown = std::min<int>(recent_count, static_cast<int>(recent_diffs.size()));
-  if (shown > 0) {
-    text += "; last maximum differences:";
-    for (int k = recent_count - shown; k < recent_count; ++k) {
-      std::snprintf(line, sizeof line, " %.3e", recent_diffs[k % recent_diffs.size()]);
-      text += line;
-    }
-  }
-  std::snprintf(line, sizeof line, " (accuracy %.1e)\n", accuracy);
-  text += line;
-  const bool jacobi = solver_name != nullptr && std::string(solver_name) == "jacobi";
-  if (jacobi) {
-    text += "tarvex-iss: hint: Jacobi oscillates on periodic chains: a weight below 1 such as "
-            "-w 0.5, or SOR (without -j), usually converges\n";
-  } else if (weight > 1) {
-    text += "tarvex-iss: hint: SOR with a weight above 1 may diverge: try weight 1 (-w 1)\n";
-  }
-  if (result == IterationOutcome::IterationLimit) {
-    text += "tarvex-iss: hint: if the differences still fall, a higher limit (-m) lets the "
-            "iteration finish\n";
-  }
-  return text;
+RunEndFacts ISSSolver::runEndFacts() const {
+  RunEndFacts facts;
+  facts.program = "tarvex-iss";
+  facts.method = orEmpty(solver_name);
+  facts.weight = weight;
+  facts.accuracy = accuracy;
+  facts.states = num_states;
+  facts.iterations = iterations;
+  facts.outcome = outcome();
+  facts.recent_changes = lastChanges(history);
+  facts.estimate = estimate;
+  return facts;
 }
 
 bool ISSSolver::prepare_iteration() {
@@ -307,6 +282,10 @@ void ISSSolver::updatedb() { recordSolve(db_info, summary()); }
 void ISSSolver::print_states() {
   writeOccupancyHeader(state_prob_file, num_states);
   writeOccupancyLines(state_prob_file, 0, solution_vector, num_states);
+}
+
+void ISSSolver::print_vector() {
+  writeVectorLines(vector_file, 0, solution_vector, num_states);
 }
 
 void ISSSolver::cleanup() {

@@ -3,7 +3,6 @@
 // happens inside one sweep to the four method operations of a derived class.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,10 +12,13 @@
 #include "solver/BaseStateLevelSolver.h"
 #include "solver/ClosedClasses.h"
 #include "solver/ConvergenceDecision.h"
+#include "solver/DifferenceHistory.h"
+#include "solver/ErrorEstimate.h"
 #include "solver/IterationOutcome.h"
 #include "solver/LongRunChains.h"
 #include "solver/LongRunReport.h"
 #include "solver/RelaxationStep.h"
+#include "solver/RunEndHints.h"
 #include "solver/SolveReport.h"
 #include "statespace/BaseStateLevel.h"
 
@@ -44,6 +46,8 @@ class ISSSolver : public BaseStateLevelSolver {
   double getSolutionVectorElement(int i);
   void getSolutionVectorAsArray(double*& out);
   void print_states();
+  // The -V file: every component at full precision.
+  void print_vector();
 
   // Allocates the vectors and builds the inverted diagonal from a uniform
   // start; false (nothing inverted) when a state is absorbing.
@@ -80,8 +84,10 @@ class ISSSolver : public BaseStateLevelSolver {
   // max_i |(pi Q)_i| of the current vector: one pass over all entries, with
   // q_ii taken as minus the row's off-diagonal sum, as the sweeps use it.
   double residual();
-  // What standard error says when the run ends without converging.
-  std::string nonConvergenceHint() const;
+  // What the run's end looks like to the hints and the warning on standard error.
+  RunEndFacts runEndFacts() const;
+  // How far the normalised vector may still be from the steady state.
+  const ErrorEstimate& errorEstimate() const { return estimate; }
 
   bool long_run = false;  // -i
   double accuracy = 1e-9;
@@ -107,6 +113,10 @@ class ISSSolver : public BaseStateLevelSolver {
 
  private:
   SweepRecord record() const;
+  // The largest change of the normalised vector over one more sweep, which
+  // leaves the iterate and the measures as they were; absent after a
+  // non-finite iterate, fewer than two sweeps, or without memory for a copy.
+  std::optional<double> normalisedChangeOfOneMoreSweep();
   SolveSummary summary() const;
 
   // One part of the long run: this method on `sub` from the uniform vector,
@@ -120,11 +130,11 @@ class ISSSolver : public BaseStateLevelSolver {
                    std::vector<VariableSummary> variables);
 
   double divergence_norm = 0;
-  bool non_finite = false;
+  bool non_finite = false;  // some component of the iterate was not finite
+  // The largest changes of the last sweeps, and what they say about the error.
+  DifferenceHistory history;
+  ErrorEstimate estimate;
   // Set by solveLongRun: the outcome of all parts together, and their report.
   std::optional<IterationOutcome> long_run_outcome;
-  std::optional<LongRunSummary> long_run_summary;  // some component of the iterate was not finite
-  // The largest changes of the last sweeps, newest at recent_count - 1 (mod size).
-  std::array<double, 5> recent_diffs{};
-  int recent_count = 0;
+  std::optional<LongRunSummary> long_run_summary;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 #include "report/RunProgress.h"
 #include "statespace/ArmFileReader.h"
@@ -34,6 +35,11 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   requireLineStorage(block_access);
   require(new_orientation != orientation, "new_orientation != orientation", __LINE__);
   runProgress().enter(RunPhase::Switching);
+  const std::string path = base_name + ".arm";
+  // The file is read once more, after the counting below.
+  struct stat info;
+  runProgress().expectBytes(stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size
+                                                                                     : 0);
   const int n = state_count;
 
   // Count the entries of every new line: the present minor indices are the
@@ -59,7 +65,6 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   }
   line_storage.layout(n, major_size.get(), rates.get(), minor_index.get());
 
-  const std::string path = base_name + ".arm";
   ArmFileReader arm;
   if (!arm.open(path.c_str())) failLoad(LoadFailure::ArmCorrupt);
   int ignored_initial = 0;

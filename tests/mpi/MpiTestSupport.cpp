@@ -123,8 +123,9 @@ std::vector<double> denseSteadyState(const TestChain& chain) {
 }
 
 ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::string>& args,
-                     const std::vector<std::string>& wrapper) {
+                     const std::vector<std::string>& wrapper, bool err_on_terminal) {
   testsupport::Process process;
+  process.err_on_terminal = err_on_terminal;
   // The limit only turns a hang into a failure; it is far above any real run
   // so that a loaded machine (parallel builds, several test runs at once,
   // sanitized ranks) never ends a slow but sound run. SIGKILL follows if
