@@ -10,6 +10,7 @@
 #include "runctl/CommandLineCheck.h"
 #include "base/OptionScan.h"
 #include "base/RunEnd.h"
+#include "solver/LongRunReport.h"
 
 namespace {
 
@@ -30,7 +31,10 @@ constexpr const char* kHelp =
     "  -a <digits>       accuracy 10^-digits, a whole number of at least 1 (default 9)\n"
     "  -w <weight>       relaxation weight of jacobi and gs, a finite number above 0\n"
     "                    (default 1)\n"
-    "  -m <count>        maximum number of iterations (default 300000)\n"
+    "  -m <count>        maximum number of iterations (default 300000)\n";
+
+// After the -i lines, which tarvex-iss's help shares.
+constexpr const char* kHelpOutput =
     "Output:\n"
     "  -o <file>, -O <file>, -V <file>, -d <file>, -x <file>, -c, -K <file>, -v[N],\n"
     "  -D <value>        as for tarvex-iss (see tarvex-iss --help); the -x record names\n"
@@ -46,7 +50,8 @@ constexpr const char* kHelp =
     "cannot be written.\n";
 
 ProgramSyntax mpiSyntax() {
-  return {kProgram, "M:", MpiSteadyStateSolver::fullUsageText(), kHelp,
+  return {kProgram, "M:", MpiSteadyStateSolver::fullUsageText(),
+          std::string(kHelp) + kLongRunHelp + kHelpOutput,
           CommandLineCheck::versionText(kProgram)};
 }
 

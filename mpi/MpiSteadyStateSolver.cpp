@@ -83,6 +83,7 @@ MpiSteadyStateSolver::MpiSteadyStateSolver(BaseStateLevel* level, int argc, char
   weight = options.weight;
   maxiter = options.maxiter;
   complementary_cdf = options.complementary_cdf;
+  long_run = options.long_run;
   bool jacobi_flag = false;
   scanOptions(argc, argv, kMethodOptions, [&](int letter, const char* value) {
     switch (letter) {
@@ -163,6 +164,27 @@ void MpiSteadyStateSolver::DisplayBanners() {
   writeBanners(*this, title, accuracy, weight, maxiter);
 }
 
+bool isKrylov(Method method) { return method == Method::Gmres || method == Method::Bicgstab; }
+
+IterationOutcome methodOutcome(const MethodResult& result, Method method, double accuracy) {
+  if (isKrylov(method)) {
+    return result.non_finite      ? IterationOutcome::Divergent
+           : result.reached_limit ? IterationOutcome::IterationLimit
+           : result.converged     ? IterationOutcome::Converged
+                                  : IterationOutcome::Divergent;
+  }
+  // The sequential decision: converged only when the last sweep changed no
+  // component by more than the accuracy, whatever ended the loop (a limit
+  // of 0 or below still stops after one sweep).
+  return decideOutcome(SweepRecord{result.iterations, result.max_diff, result.divergence_norm,
+                                   result.non_finite},
+                       accuracy);
+}
+
+double methodMeasure(const MethodResult& result, Method method) {
+  return isKrylov(method) ? result.residual : result.max_diff;
+}
+
 void MpiSteadyStateSolver::report(const MethodResult& result, int states, long long nonzero) {
   SolveSummary summary;
   summary.user_time = user_time;
@@ -190,6 +212,25 @@ void MpiSteadyStateSolver::report(const MethodResult& result, int states, long l
   did_converge = summary.outcome == IterationOutcome::Converged;
   writeSolveReport(output_file, summary);
   recordSolve(db_info, summary);
+}
+
+void MpiSteadyStateSolver::reportLongRun(const LongRunSummary& long_run_summary, int states,
+                                         long long nonzero) {
+  const PartOutcome all = combinedOutcome(long_run_summary);
+  SolveSummary summary;
+  summary.user_time = user_time;
+  summary.system_time = system_time;
+  summary.states = states;
+  summary.nonzero = nonzero;
+  summary.iterations = all.iterations;
+  summary.outcome = all.outcome;
+  summary.residual = isKrylov(method);
+  summary.last_measure = all.last_measure;
+  outcome = summary.outcome;
+  did_converge = summary.outcome == IterationOutcome::Converged;
+  writeSolveReport(output_file, summary);
+  recordSolve(db_info, summary);
+  writeLongRunReport(output_file, long_run_summary);
 }
 
 void MpiSteadyStateSolver::writeExport(const MethodResult& result, int states, long long nonzero,

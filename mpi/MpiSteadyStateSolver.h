@@ -11,6 +11,7 @@
 
 #include "report/JsonExport.h"
 #include "solver/BaseStateLevelSolver.h"
+#include "solver/LongRunReport.h"
 #include "solver/ErrorEstimate.h"
 #include "solver/IterationOutcome.h"
 #include "solver/RunEndHints.h"
@@ -61,6 +62,9 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
 
   // Rank 0: the report lines of the method's outcome and the results record.
   void report(const MethodResult& result, int states, long long nonzero);
+  // Rank 0: the same for the parts of a long run together (-i), followed by
+  // the lines on the parts.
+  void reportLongRun(const LongRunSummary& summary, int states, long long nonzero);
   // Rank 0, after report: the hints or the warning on standard error.
   void writeRunEndNotes(const MethodResult& result, int states) const;
 
@@ -77,6 +81,7 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
   double weight = 1.0;
   int maxiter = 300000;
   bool complementary_cdf = false;
+  bool long_run = false;  // -i
   char* title = nullptr;
   bool did_converge = false;
   IterationOutcome outcome = IterationOutcome::Converged;  // set by report
@@ -88,3 +93,10 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
 
 // The short name that the results and plot-file names carry.
 const char* methodSolverName(Method method);
+
+// How a method's run ended, as its report says: for jacobi and gs the
+// sequential decision, for the Krylov methods PETSc's reason.
+IterationOutcome methodOutcome(const MethodResult& result, Method method, double accuracy);
+// What the report's last line names: the largest change, or the residual.
+double methodMeasure(const MethodResult& result, Method method);
+bool isKrylov(Method method);

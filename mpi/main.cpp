@@ -21,6 +21,7 @@
 #include "mpi/ClosedClassCheck.h"
 #include "mpi/DistributedRewards.h"
 #include "mpi/GeneratorMatrix.h"
+#include "mpi/LongRunParts.h"
 #include "mpi/GeneratorResidual.h"
 #include "mpi/LauncherTerminal.h"
 #include "mpi/Methods.h"
@@ -40,6 +41,7 @@
 #include "runctl/MemoryCheck.h"
 #include "base/RunEnd.h"
 #include "base/TarvexGetopt.h"
+#include "solver/LongRunReport.h"
 #include "solver/ReducibleChainMessage.h"
 #include "solver/RunEndMessages.h"
 #include "solver/SolveReport.h"
@@ -47,6 +49,8 @@
 #include "statespace/LoadFailure.h"
 
 namespace {
+
+constexpr const char* kProgramName = "tarvex-iss-mpi";
 
 // The PV indices that the steady-state evaluation reports, as rank 0 read
 // them from the PV type file, for every rank.
@@ -94,6 +98,7 @@ PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char
 struct StateSpace {
   GeneratorMatrix matrix;
   int state_count = 0;
+  int initial = 0;  // 0-based, as read: not checked against the states
   VarShare rewards;
   std::unique_ptr<PVNameLevel> names;  // rank 0 only
   std::vector<int> selected;           // the PVs to evaluate, on every rank
@@ -120,6 +125,7 @@ StateSpace load(const std::string& base, Method method, int rank) {
   // values are read, so that the two never take memory at the same time.
   StateSpace space;
   space.state_count = arm.state_count;
+  space.initial = arm.start_state;
   space.matrix = assembleTransposedGenerator(arm, method != Method::Jacobi);
   std::vector<std::int64_t>().swap(arm.row_start);
   std::vector<int>().swap(arm.columns);
@@ -159,14 +165,19 @@ std::string unsolvableChain(const GeneratorMatrix& g, ClassCheck& classes,
 
 // Collective: the chosen method from the uniform vector; `x` receives the
 // normalised vector and the solver the time it took.
-MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt reached_by_all,
-                   Vec x, int rank) {
+IterationSettings iterationSettings(const MpiSteadyStateSolver& solver, int rank) {
   IterationSettings settings;
   settings.accuracy = solver.accuracy;
   settings.weight = solver.weight;
   settings.maxiter = solver.maxiter;
   settings.verbosity = solver.verbosity;
   settings.progress = rank == 0 ? solver.output_file : nullptr;
+  return settings;
+}
+
+MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt reached_by_all,
+                   Vec x, int rank) {
+  const IterationSettings settings = iterationSettings(solver, rank);
 
   const std::clock_t start = std::clock();
   MethodResult result;
@@ -187,13 +198,19 @@ MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt re
   return result;
 }
 
-// Collective: the solver report, the state-occupancy and vector files, the
-// performance variables and the export file; rank 0 writes them all.
+// Collective: the solver report (for a long run, `long_run` with the report
+// of its parts), the state-occupancy and vector files, the performance
+// variables and the export file; rank 0 writes them all.
 void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodResult& result,
-           long long nonzero, double residual, Vec x, int rank) {
+           long long nonzero, double residual, Vec x, int rank,
+           const LongRunSummary* long_run = nullptr) {
   if (rank == 0) {
-    solver.report(result, space.state_count, nonzero);
-    solver.writeRunEndNotes(result, space.state_count);
+    if (long_run != nullptr) {
+      solver.reportLongRun(*long_run, space.state_count, nonzero);
+    } else {
+      solver.report(result, space.state_count, nonzero);
+      solver.writeRunEndNotes(result, space.state_count);
+    }
   }
   if (solver.state_prob_enabled) writeOccupancyFile(solver.state_prob_file, x);
   if (solver.vector_filename != nullptr) writeVectorFile(solver.vector_file, x);
@@ -261,6 +278,15 @@ int run(int argc, char** argv) {
   // its own share: the line counts rank 0's bytes.
   runProgress().enter(RunPhase::Loading);
   StateSpace space = load(base, solver->method, rank);
+  // Before any output is opened, so that a refused run leaves the previous files.
+  if (solver->long_run && !initialStateInRange(space.initial, space.state_count)) {
+    endJob(1, [&] {
+      std::fputs(initialStateRefusal(kProgramName, space.initial, space.state_count,
+                                     base + ".arm")
+                     .c_str(),
+                 stderr);
+    });
+  }
   runProgress().clear();
   solver->state_level = space.names.get();
   solver->initialize();
@@ -269,12 +295,16 @@ int run(int argc, char** argv) {
   ClassCheck classes;
   std::string states_note;
   const std::string refusal = unsolvableChain(space.matrix, classes, states_note);
-  if (!refusal.empty()) {
+  // A chain with one closed class has the same limit from every start: -i
+  // changes nothing there.
+  const bool long_run = !refusal.empty() && solver->long_run;
+  if (!refusal.empty() && !long_run) {
     // No results: no other output is kept.
     runProgress().finish();
     if (rank == 0) {
       writeRefusal(solver->output_file, refusal);
       std::fputs(states_note.c_str(), stderr);
+      std::fputs(longRunHint(kProgramName).c_str(), stderr);
       std::fflush(stderr);
     }
     destroyGeneratorMatrix(space.matrix);
@@ -288,6 +318,32 @@ int run(int argc, char** argv) {
   MethodResult result;
   double residual = 0;
   runProgress().enter(RunPhase::Iterating);
+  if (long_run) {
+    LongRunSummary summary;
+    {
+      // The whole chain's matrix stays as it is: each part has its own.
+      ResidualWatch watch(space.matrix, solver->export_filename != nullptr, false,
+                          solver->method != Method::Jacobi);
+      const std::clock_t start = std::clock();
+      solveLongRunDistributed(space.matrix, space.initial, solver->method,
+                              iterationSettings(*solver, rank), x, summary);
+      solver->user_time = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+      solver->system_time = 0;
+      runProgress().enter(RunPhase::Evaluating, false);
+      residual = watch.measure(space.matrix, x);
+    }
+    // The parts together, as the report and the export tell them.
+    const PartOutcome all = combinedOutcome(summary);
+    result.iterations = all.iterations;
+    (solver->krylov() ? result.residual : result.max_diff) = all.last_measure;
+    const long long nonzero = space.matrix.nonzero;
+    destroyGeneratorMatrix(space.matrix);
+    write(*solver, space, result, nonzero, residual, x, rank, &summary);
+    VecDestroy(&x);
+    solver->finish(true);
+    solver.reset();
+    return 0;
+  }
   {
     ResidualWatch watch(space.matrix, solver->export_filename != nullptr, solver->krylov(),
                         solver->method != Method::Jacobi);

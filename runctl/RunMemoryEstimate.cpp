@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "pv/DSort.h"
 #include "solver/ClosedClasses.h"
 #include "statespace/BlockBuffer.h"
 #include "statespace/StorageFootprint.h"
@@ -35,11 +34,6 @@ MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings&
   // Held from the load to the end of the run.
   const double storage = fp::kBytesPerLine * n + fp::kBytesPerEntry * e + fp::kBytesPerReward * pvs * n;
   const double vectors = (settings.jacobi ? 3 : 2) * kVectorBytes * n;
-  // Every evaluating thread sorts one PV at a time in its own space; there
-  // is always one such space.
-  const double sorters =
-      std::max(1.0, std::min(static_cast<double>(std::max(settings.threads, 1)), pvs));
-
   MemoryEstimate estimate;
   // The .arm and .var files are read at once, each through a block buffer
   // that grows to the file's size up to one block.
@@ -51,7 +45,10 @@ MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings&
   estimate.load = std::max(estimate.load, storage + fp::kSwitchBytesPerState * n);
   estimate.check = storage + vectors + kPredecessorBytes * e + kOffsetBytes * n +
                    kSearchBytesPerState * n;
-  estimate.evaluate = storage + vectors + sorters * sizeof(SortPair) * n;
+  // The evaluation keeps a table of each PV's distinct values, not a copy
+  // per state: on real models that is small, so it is not counted (a PV
+  // with millions of distinct values is the exception the estimate misses).
+  estimate.evaluate = storage + vectors;
   estimate.peak =
       kMargin * (kProcessBaseBytes + std::max({estimate.load, estimate.check, estimate.evaluate}));
   return estimate;
@@ -68,15 +65,15 @@ MemoryEstimate estimateDistributedRank(const ChainShape& shape, int processes) {
   const double parsed = 2 * (sizeof(int) + sizeof(double)) * e + sizeof(std::int64_t) * s;
   const double matrix = (sizeof(int) + sizeof(double)) * (e + s) + sizeof(int) * s;
   // Rewards (one sum per state and PV), the method's four vectors and the
-  // values of other bands, and one PV's sorted (value, probability) list.
+  // values of other bands; the evaluation's table of distinct values is
+  // small and not counted, as in the sequential estimate.
   const double rewards = sizeof(double) * pvs * s;
   const double vectors = 5 * sizeof(double) * s;
-  const double distribution = 2 * sizeof(double) * s;
 
   MemoryEstimate estimate;
   estimate.load = parsed + matrix;
   estimate.check = matrix + rewards + vectors;
-  estimate.evaluate = rewards + vectors + distribution;
+  estimate.evaluate = rewards + vectors;
   estimate.peak =
       kDistributedProcessBaseBytes + std::max({estimate.load, estimate.check, estimate.evaluate});
   return estimate;

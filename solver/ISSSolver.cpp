@@ -15,6 +15,7 @@
 #include "report/RunProgress.h"
 #include "report/SolverDBInfo.h"
 #include "report/StagedOutput.h"
+#include "base/RunEnd.h"
 #include "report/VectorFile.h"
 #include "solver/EvaluationHandOver.h"
 #include "solver/IterationOptions.h"
@@ -42,6 +43,7 @@ ISSSolver::ISSSolver(BaseStateLevel* level, int argc, char** argv, const char* n
   weight = options.weight;
   maxiter = options.maxiter;
   complementary_cdf = options.complementary_cdf;
+  long_run = options.long_run;
   title = strDup(long_title);
 }
 
@@ -58,6 +60,15 @@ ISSSolver::~ISSSolver() {
 void ISSSolver::ShowCmdLineOptions() { fputs(usageText().c_str(), stderr); }
 
 void ISSSolver::initialize() {
+  // Before any output is opened: a refused run leaves the previous files.
+  if (long_run && state_level != nullptr &&
+      !initialStateInRange(state_level->getInitialState(), state_level->getNumberOfStates())) {
+    const std::string arm = std::string(orEmpty(ssg_path)) + orEmpty(experiment_name) + ".arm";
+    throw RunEnd(stderr,
+                 initialStateRefusal("tarvex-iss", state_level->getInitialState(),
+                                     state_level->getNumberOfStates(), arm),
+                 1);
+  }
   BaseStateLevelSolver::initialize();
   num_states = state_level->getNumberOfStates();
   num_nonzero = 0;
@@ -81,13 +92,21 @@ IterationOutcome ISSSolver::solve() {
   runProgress().enter(RunPhase::Checking);
   initialize_ds();
   const clock_t start = clock();
-  if (const std::optional<IterationOutcome> refusal = refuseUnsolvableChain()) return *refusal;
+  bool long_run_needed = false;
+  if (const std::optional<IterationOutcome> refusal = refuseUnsolvableChain(long_run_needed)) {
+    return *refusal;
+  }
   runProgress().enter(RunPhase::Iterating);
-  iterate();
+  if (long_run_needed) {
+    solveLongRun();
+  } else {
+    iterate();
+  }
   user_time = static_cast<double>(clock() - start) / CLOCKS_PER_SEC;
   system_time = 0;
   runProgress().clear();
   output();
+  if (long_run_summary) writeLongRunReport(output_file, *long_run_summary);
   const IterationOutcome result = outcome();
   const RunEndFacts facts = runEndFacts();
   fputs((result != IterationOutcome::Converged ? stallHint(facts) : accuracyWarning(facts)).c_str(),
@@ -110,7 +129,18 @@ IterationOutcome ISSSolver::solve() {
 }
 
 std::optional<IterationOutcome> ISSSolver::refuseUnsolvableChain() {
+  bool long_run_needed = false;
+  return refuseUnsolvableChain(long_run_needed);
+}
+
+std::optional<IterationOutcome> ISSSolver::refuseUnsolvableChain(bool& long_run_needed) {
   const bool absorbing = !prepare_iteration();
+  // A chain with one closed class has the same limit from every start: -i
+  // changes nothing there.
+  if (long_run && absorbing) {
+    long_run_needed = true;
+    return std::nullopt;
+  }
   runProgress().enter(RunPhase::Checking);
   IterationOutcome refusal = IterationOutcome::AbsorbingState;
   std::string message = kAbsorbingStateMessage;
@@ -128,6 +158,10 @@ std::optional<IterationOutcome> ISSSolver::refuseUnsolvableChain() {
   } else {
     const std::vector<ClosedClass> closed = reducible_classes();
     if (closed.size() <= 1) return std::nullopt;
+    if (long_run) {
+      long_run_needed = true;
+      return std::nullopt;
+    }
     std::vector<int> sizes;
     for (const ClosedClass& c : closed) sizes.push_back(c.size);
     refusal = IterationOutcome::ReducibleChain;
@@ -138,6 +172,7 @@ std::optional<IterationOutcome> ISSSolver::refuseUnsolvableChain() {
   runProgress().clear();
   writeRefusal(output_file, message);
   std::fputs(states_note.c_str(), stderr);
+  std::fputs(longRunHint("tarvex-iss").c_str(), stderr);
   std::fflush(stderr);
   cleanup();
   writeExport(export_name, 0, {});

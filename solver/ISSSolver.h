@@ -15,6 +15,8 @@
 #include "solver/DifferenceHistory.h"
 #include "solver/ErrorEstimate.h"
 #include "solver/IterationOutcome.h"
+#include "solver/LongRunChains.h"
+#include "solver/LongRunReport.h"
 #include "solver/RelaxationStep.h"
 #include "solver/RunEndHints.h"
 #include "solver/SolveReport.h"
@@ -52,8 +54,17 @@ class ISSSolver : public BaseStateLevelSolver {
   bool prepare_iteration();
   // Prepares the iteration; a chain with an absorbing state or with two or
   // more closed classes is refused (the message on standard output and in
-  // the results, the method's storage given back) with that outcome.
+  // the results, the method's storage given back) with that outcome; with
+  // -i such a chain is not refused, and `long_run_needed` is set instead.
   std::optional<IterationOutcome> refuseUnsolvableChain();
+  std::optional<IterationOutcome> refuseUnsolvableChain(bool& long_run_needed);
+  // -i on a chain with an absorbing state or several closed classes: the
+  // closed classes the initial state reaches, the probability of ending in
+  // each (the ending chain of LongRunChains.h) and each one's steady state,
+  // each solved by this method with the run's weight, accuracy and limit;
+  // solution_vector becomes their weighted sum, 0 on transient states. The
+  // report of the parts is kept for the results.
+  void solveLongRun();
   // One sweep with a fresh measure; max_diff then holds its largest change.
   void perform_measured_sweep();
   // Sweeps until convergence, the iteration limit or a non-finite iterate,
@@ -78,6 +89,7 @@ class ISSSolver : public BaseStateLevelSolver {
   // How far the normalised vector may still be from the steady state.
   const ErrorEstimate& errorEstimate() const { return estimate; }
 
+  bool long_run = false;  // -i
   double accuracy = 1e-9;
   double weight = 1.0;
   int maxiter = 300000;
@@ -107,6 +119,13 @@ class ISSSolver : public BaseStateLevelSolver {
   std::optional<double> normalisedChangeOfOneMoreSweep();
   SolveSummary summary() const;
 
+  // One part of the long run: this method on `sub` from the uniform vector,
+  // with the whole chain's vectors and traversal set aside meanwhile;
+  // `vector` receives the normalised result.
+  PartOutcome solvePart(const SubChain& sub, std::vector<double>& vector);
+  // The whole chain's transitions by column, through the all-entries traversal.
+  RatedColumns collectRatedColumns();
+
   void writeExport(const char* outcome, double residual_norm,
                    std::vector<VariableSummary> variables);
 
@@ -115,4 +134,7 @@ class ISSSolver : public BaseStateLevelSolver {
   // The largest changes of the last sweeps, and what they say about the error.
   DifferenceHistory history;
   ErrorEstimate estimate;
+  // Set by solveLongRun: the outcome of all parts together, and their report.
+  std::optional<IterationOutcome> long_run_outcome;
+  std::optional<LongRunSummary> long_run_summary;
 };

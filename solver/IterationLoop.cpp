@@ -82,7 +82,10 @@ SweepRecord ISSSolver::record() const {
   return SweepRecord{iterations, max_diff, divergence_norm, non_finite};
 }
 
-IterationOutcome ISSSolver::outcome() const { return decideOutcome(record(), accuracy); }
+IterationOutcome ISSSolver::outcome() const {
+  if (long_run_outcome) return *long_run_outcome;
+  return decideOutcome(record(), accuracy);
+}
 
 double ISSSolver::vnorm() {
   double norm = kVnormFloor;

@@ -233,7 +233,7 @@ TEST_F(NewcomerCommandLineTest, RefusedChainsNameTheirStates) {
       const ProgramResult r = run(required("c") + method + Words{"-o", "r.txt"});
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out.rfind(c.out_start, 0), 0u) << r.out;
-      EXPECT_EQ(r.err, c.note);
+      EXPECT_EQ(r.err, c.note + expected::kLongRunHint);
     }
   }
 }
