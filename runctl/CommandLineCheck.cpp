@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -24,6 +25,10 @@ namespace {
 constexpr const char* kAllOptions = "G:E:jD:P:S:s:d:o:v::K:O:x:V:a:w:m:ci";
 constexpr const char* kBaseOptions = "D:P:G:S:s:E:d:o:v::K:O:x:V:";
 constexpr const char* kStateLevelOptions = "G:E:";
+// The letters of each component that scans the whole command line on its
+// own: the state level, the method choice, the solver base, the iterative
+// driver.
+constexpr const char* kComponentOptions[] = {kStateLevelOptions, "j", kBaseOptions, "a:w:m:ci"};
 
 constexpr const char* kHelp =
     "Usage: tarvex-iss -P <project> -S <study> -E <experiment> -G <ssg dir>/ -s <solver dir>/ "
@@ -87,6 +92,29 @@ std::string quotedList(const std::vector<std::string>& words) {
   std::string list;
   for (const std::string& word : words) list += (list.empty() ? "'" : ", '") + word + "'";
   return list;
+}
+
+// The options that a component which does not know `letter` would read in
+// the value glued to it, as "-i, -c" ("" for none). Each component scans
+// every word with its own letters, so "-o./ic" gives -o the value "./ic" and
+// also turns on -i and -c, and "-o./a5" sets an accuracy of 5 digits.
+std::string lettersReadElsewhere(char letter, const char* glued, const std::string& own_options) {
+  std::vector<std::string> components(std::begin(kComponentOptions), std::end(kComponentOptions));
+  if (!own_options.empty()) components.push_back(own_options);
+  std::string misread;
+  for (const std::string& options : components) {
+    if (options.find(letter) != std::string::npos) continue;
+    for (const char* rest = glued; *rest != '\0'; ++rest) {
+      const std::size_t known = *rest == ':' ? std::string::npos : options.find(*rest);
+      if (known == std::string::npos) continue;
+      const std::string option = std::string("-") + *rest;
+      if (misread.find(option) == std::string::npos) {
+        misread += (misread.empty() ? "" : ", ") + option;
+      }
+      if (known + 1 < options.size() && options[known + 1] == ':') break;  // the rest is its value
+    }
+  }
+  return misread;
 }
 
 // Walks the words as the scanners do (non-option words and the word after
@@ -161,6 +189,15 @@ void checkWords(int argc, char** argv, FILE* messages, const ProgramSyntax& synt
                      1);
       }
       if (at[1] != '\0') {
+        const std::string misread = lettersReadElsewhere(letter, at + 1, syntax.own_options);
+        if (!misread.empty()) {
+          throw RunEnd(stderr,
+                       usageWithReason(syntax, std::string("option -") + letter + " in '" + word +
+                                                   "': the value glued to it would also be read "
+                                                   "as " + misread + "; give it as a separate "
+                                                   "word (-" + letter + " " + (at + 1) + ")"),
+                       1);
+        }
         record(letter, optional ? std::string("-") + letter + (at + 1) : std::string(at + 1));
       } else if (optional) {
         record(letter, std::string("-") + letter);

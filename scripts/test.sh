@@ -15,6 +15,13 @@ build=build-test
 jobs="$(nproc)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTARVEX_TESTS=ON -DTARVEX_BENCH=OFF -DTARVEX_SANITIZE=ON -DTARVEX_PETSC=ON
 cmake --build "$build" -j "$jobs"
+# AddressSanitizer cannot start under an address-space limit (ulimit -v), so
+# the test of the refusal under such a limit runs an unsanitized tarvex-iss,
+# built here on its own (lightly optimised: only that one program).
+cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+  -DTARVEX_TESTS=OFF -DTARVEX_BENCH=OFF -DTARVEX_PETSC=OFF
+cmake --build build-plain -j "$jobs" --target tarvex-iss
+export TARVEX_UNSANITIZED_ISS="$PWD/build-plain/tarvex-iss"
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

@@ -80,8 +80,9 @@ TEST_F(CommandLineTest, CommandLinesAndWhatTheyEndIn) {
       {{"-w", "nan"}, true, 1, {"-w", "'nan'", "finite"}, false},
       {{"-m", "5000x"}, true, 1, {"-m", "'5000x'"}, false},
       {{"-w", "1.2.3"}, true, 1, {"-w", "'1.2.3'"}, false},
-      // "-maxiters 5000": -m takes the rest of the word, which is no number.
-      {{"-maxiters", "5000"}, true, 1, {"-m", "'axiters'"}, false},
+      // "-maxiters 5000": -m would take the rest of the word, in which the
+      // solver base would also read -x with the export file "iters".
+      {{"-maxiters", "5000"}, true, 1, {"option -m in '-maxiters'", "read as -x"}, false},
       // Words that only look like long options.
       {{"--jacobi"}, true, 1, {"unknown option '--jacobi'", "Options:\n"}, false},
       {{"--output", "r.txt"}, true, 1, {"unknown option '--output'"}, false},

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -87,9 +88,10 @@ struct Workspace {
     return {"-P", "p", "-S", "s", "-E", experiment, "-G", dir.file("ss") + "/",
             "-s", dir.file("out") + "/", "-o", dir.file("out/results.txt")};
   }
-  testsupport::Process process(const std::string& experiment) const {
+  testsupport::Process process(const std::string& experiment,
+                               const std::string& program = TARVEX_ISS_PATH) const {
     testsupport::Process p;
-    p.argv = {TARVEX_ISS_PATH};
+    p.argv = {program};
     for (const std::string& a : args(experiment)) p.argv.push_back(a);
     p.cwd = dir.path();
     return p;
@@ -133,13 +135,21 @@ TEST(MemoryRefusal, OverrideLeavesItToTheAllocation) {
 // Under ulimit -v 1 GiB: a chain of about 1.6 GiB is refused with the
 // address-space limit named, and the small three-state chain runs.
 TEST(MemoryRefusal, AddressSpaceLimitRefusesWhatExceedsItAndRunsWhatFits) {
+  // AddressSanitizer reserves its shadow memory at start and cannot run
+  // under an address-space limit: a sanitized suite runs the program of an
+  // unsanitized build instead (scripts/test.sh builds one and names it).
+  std::string program = TARVEX_ISS_PATH;
   if (kAddressSanitizer) {
-    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory at start and cannot run under "
-                    "an address-space limit";
+    const char* plain = std::getenv("TARVEX_UNSANITIZED_ISS");
+    if (plain == nullptr || access(plain, X_OK) != 0) {
+      GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit, and "
+                      "TARVEX_UNSANITIZED_ISS names no unsanitized tarvex-iss";
+    }
+    program = plain;
   }
   Workspace work;
   writeWideChain(work.dir.file("ss/wide"), 100000, 1000);
-  testsupport::Process refused = work.process("wide");
+  testsupport::Process refused = work.process("wide", program);
   refused.address_space_limit = 1ULL << 30;
   const auto before = snapshot(work.dir.path());
   expectRefusal(testsupport::runProcess(refused),
@@ -149,7 +159,7 @@ TEST(MemoryRefusal, AddressSpaceLimitRefusesWhatExceedsItAndRunsWhatFits) {
   for (const char* suffix : {".arm", ".var", ".pvtype"}) {
     fs::copy_file(kFixtures + "three" + suffix, work.dir.file("ss/three") + suffix);
   }
-  testsupport::Process fits = work.process("three");
+  testsupport::Process fits = work.process("three", program);
   fits.address_space_limit = 1ULL << 30;
   const ProgramResult r = testsupport::runProcess(fits);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -200,9 +210,50 @@ std::string delegatedGroup(std::string& why) {
   return {};
 }
 
+// The process's own group in a cgroup v1 memory hierarchy, when its
+// directory can be written (as root, where the memory controller is on v1).
+// Otherwise empty, the reason appended to `why`.
+std::string writableMemoryGroupV1(std::string& why) {
+  std::ifstream self("/proc/self/cgroup");
+  std::string line;
+  std::string path;
+  while (std::getline(self, line)) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    std::istringstream controllers(line.substr(first + 1, second - first - 1));
+    std::string controller;
+    while (std::getline(controllers, controller, ',')) {
+      if (controller == "memory") path = line.substr(second + 1);
+    }
+  }
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string point;
+  while (std::getline(mounts, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    std::string word;
+    while (words >> word) w.push_back(word);
+    for (std::size_t k = 0; k + 3 < w.size(); ++k) {
+      if (w[k] == "-" && w[k + 1] == "cgroup" && w[3] == "/" &&
+          ("," + w[k + 3] + ",").find(",memory,") != std::string::npos) {
+        point = w[4];
+      }
+    }
+  }
+  const std::string group = point + (path == "/" ? "" : path);
+  if (path.empty() || point.empty() || access(group.c_str(), W_OK) != 0) {
+    why += "; no writable cgroup v1 memory group either";
+    return {};
+  }
+  return group;
+}
+
 TEST(MemoryRefusal, ControlGroupLimitRefusesWhatExceedsIt) {
   std::string why;
-  const std::string parent = delegatedGroup(why);
+  std::string parent = delegatedGroup(why);
+  const bool v2 = !parent.empty();
+  if (!v2) parent = writableMemoryGroupV1(why);
   if (parent.empty()) GTEST_SKIP() << "no memory control group to be made: " << why;
   const std::string group = parent + "/tarvex-memory-test-" + std::to_string(getpid());
   if (!fs::create_directory(group)) GTEST_SKIP() << "cannot make " << group;
@@ -210,7 +261,8 @@ TEST(MemoryRefusal, ControlGroupLimitRefusesWhatExceedsIt) {
     std::string path;
     ~Remove() { rmdir(path.c_str()); }
   } remove{group};
-  writeFile(group + "/memory.max", std::to_string(256 << 20) + "\n");
+  writeFile(group + (v2 ? "/memory.max" : "/memory.limit_in_bytes"),
+            std::to_string(256 << 20) + "\n");
 
   Workspace work;
   writeWideChain(work.dir.file("ss/wide"), 100000, 400);  // about 640 MiB

@@ -107,6 +107,13 @@ TEST_F(NewcomerCommandLineTest, CommandLinesAndWhatTheyEndIn) {
        true},
       {{"-q"}, 1, {"unknown option letter -q in '-q'", kHelpHint}, {}, true},
       {{"-jq"}, 1, {"unknown option letter -q in '-jq'"}, {}, true},
+      // A glued value that another component reads as its own options: the
+      // complementary plots, the long run or another accuracy, silently.
+      {{"-o./ic"}, 1, {"option -o in '-o./ic'", "read as -i, -c", "(-o ./ic)"}, {}, true},
+      {{"-o./a5"}, 1, {"option -o in '-o./a5'", "read as -a", "(-o ./a5)"}, {}, true},
+      {{"-Gmodels/"}, 1, {"option -G in '-Gmodels/'", "read as -m"}, {}, true},
+      // A glued value that no other component reads is the usual form.
+      {{"-or.txt"}, 0, {}, {}, false},
       // Read otherwise than meant: warned about, and the run goes on.
       {{"-v", "10"}, 0, {"'-v 10'", "'10' is not read", "-v10"}, {}, false},
       {{"-cv", "3"}, 0, {"'-v 3'", "-v3"}, {}, false},
