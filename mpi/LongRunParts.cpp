@@ -256,19 +256,7 @@ PartOutcome solvePart(const SubChain& sub, PetscInt pinned, Method method,
   GeneratorMatrix g = distributePart(sub, states, method != Method::Jacobi);
   Vec x;
   MatCreateVecs(g.matrix, &x, nullptr);
-  MethodResult result;
-  switch (method) {
-    case Method::Jacobi:
-      result = runJacobi(g, x, settings);
-      break;
-    case Method::GaussSeidel:
-      result = runGaussSeidel(g, x, settings);
-      break;
-    case Method::Gmres:
-    case Method::Bicgstab:
-      result = runKrylov(g, method, x, settings, pinned);
-      break;
-  }
+  const MethodResult result = runMethod(g, method, x, settings, pinned);
   destroyGeneratorMatrix(g);
   VecScatter to_zero;
   Vec whole;

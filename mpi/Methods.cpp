@@ -397,3 +397,17 @@ MethodResult runKrylov(GeneratorMatrix& g, Method method, Vec x,
   if (normalise(x)) result.non_finite = true;
   return result;
 }
+
+MethodResult runMethod(GeneratorMatrix& g, Method method, Vec x, const IterationSettings& settings,
+                       PetscInt reached_by_all) {
+  switch (method) {
+    case Method::Jacobi:
+      return runJacobi(g, x, settings);
+    case Method::GaussSeidel:
+      return runGaussSeidel(g, x, settings);
+    case Method::Gmres:
+    case Method::Bicgstab:
+      break;
+  }
+  return runKrylov(g, method, x, settings, reached_by_all);
+}

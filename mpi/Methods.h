@@ -37,6 +37,9 @@ MethodResult runGaussSeidel(const GeneratorMatrix& g, Vec x, const IterationSett
 // is a state that every state reaches (ClosedClassCheck.h).
 MethodResult runKrylov(GeneratorMatrix& g, Method method, Vec x,
                        const IterationSettings& settings, PetscInt reached_by_all);
+// The run of `method`: one of the three above.
+MethodResult runMethod(GeneratorMatrix& g, Method method, Vec x, const IterationSettings& settings,
+                       PetscInt reached_by_all);
 
 // A few relaxation sweeps from the uniform vector into `x`, scaled to a
 // largest component of 1: the Krylov methods' start. The matrix must hold

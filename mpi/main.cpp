@@ -180,19 +180,7 @@ MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt re
   const IterationSettings settings = iterationSettings(solver, rank);
 
   const std::clock_t start = std::clock();
-  MethodResult result;
-  switch (solver.method) {
-    case Method::Jacobi:
-      result = runJacobi(g, x, settings);
-      break;
-    case Method::GaussSeidel:
-      result = runGaussSeidel(g, x, settings);
-      break;
-    case Method::Gmres:
-    case Method::Bicgstab:
-      result = runKrylov(g, solver.method, x, settings, reached_by_all);
-      break;
-  }
+  const MethodResult result = runMethod(g, solver.method, x, settings, reached_by_all);
   solver.user_time = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   solver.system_time = 0;
   return result;
