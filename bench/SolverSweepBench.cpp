@@ -35,7 +35,7 @@ struct Workload {
     for (int c = 0; c < n; ++c) {
       for (int k = 0; k < level.major_size[c]; ++k) {
         row[col_start[c] + k] = level.minor_index[c][k];
-        rate[col_start[c] + k] = level.rates[c][k];
+        rate[col_start[c] + k] = level.rates.rate(c, k);
       }
     }
   }

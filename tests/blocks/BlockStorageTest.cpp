@@ -111,7 +111,7 @@ TEST(BlockStorage, EmptyBlockEndsAtBeginAndHasNoArrays) {
   for (int t = 0; t < 2; ++t) {
     const int b = t * 12 + last_major;
     EXPECT_EQ(level->block_size[b], 0);
-    EXPECT_EQ(level->block_rates[b], nullptr);
+    EXPECT_EQ(level->block_rate_codes[b], nullptr);
     EXPECT_EQ(level->block_cols[b], nullptr);
     EXPECT_EQ(level->block_rows[b], nullptr);
   }
@@ -227,7 +227,7 @@ TEST(BlockStorage, BlockModeKeepsStatesPVsAndPartitions) {
   Partition p1 = request(3);
   Partition p2 = request(4);
   level->getSubMatrixPartition(p1, p2);
-  EXPECT_EQ(level->rates, nullptr);
+  EXPECT_FALSE(level->rates.hasLines());
   EXPECT_EQ(level->minor_index, nullptr);
   EXPECT_EQ(level->major_size, nullptr);
   EXPECT_EQ(level->line_storage.chunkCount(), 0u);
