@@ -26,7 +26,7 @@ class DistinctValues {
   // The code of `value`, giving it the next code when it is new; -1 when it
   // is new and every code is taken.
   int codeOf(const Value& value) {
-    if (slots_.empty()) slots_.assign(kFirstSlots, 0);
+    if (slots_.empty()) rehash(kFirstSlots);
     std::size_t at = slotOf(value);
     for (;; at = (at + 1) & (slots_.size() - 1)) {
       const std::uint32_t slot = slots_[at];
@@ -78,25 +78,22 @@ class DistinctValues {
  private:
   static constexpr std::size_t kFirstSlots = 64;
 
+  // Multiplicative hashing, the slot taken from the top bits of the
+  // product, which depend on every bit of the key: the bit patterns of small
+  // integers differ only in their high bits, those of decimal fractions
+  // mostly in their low ones.
   std::size_t slotOf(const Value& value) const {
     std::uint64_t words[sizeof(Value) / sizeof(std::uint64_t)];
     std::memcpy(words, &value, sizeof(Value));
-    // Every bit of every word reaches the low bits that pick the slot: the
-    // bit patterns of small integers differ only in their high bits.
-    std::uint64_t h = 0;
-    for (std::uint64_t w : words) {
-      h ^= w;
-      h ^= h >> 33;
-      h *= 0xFF51AFD7ED558CCDull;
-      h ^= h >> 33;
-      h *= 0xC4CEB9FE1A85EC53ull;
-      h ^= h >> 33;
-    }
-    return static_cast<std::size_t>(h) & (slots_.size() - 1);
+    std::uint64_t key = 0;
+    for (std::uint64_t w : words) key = ((key << 29) | (key >> 35)) ^ w;
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
   }
 
   void rehash(std::size_t slot_count) {
     slots_.assign(slot_count, 0);
+    shift_ = 64;
+    for (std::size_t size = slot_count; size > 1; size >>= 1) --shift_;
     for (std::size_t k = 0; k < values_.size(); ++k) {
       std::size_t at = slotOf(values_[k]);
       while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
@@ -106,4 +103,5 @@ class DistinctValues {
 
   std::vector<Value> values_;        // by code
   std::vector<std::uint32_t> slots_;  // code + 1 of the value hashed there, 0 for none
+  int shift_ = 64;                    // 64 - log2 of the slot count
 };
