@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
@@ -28,7 +29,20 @@ namespace {
 // The chain, loaded once, and its entries copied into column-major arrays.
 struct Workload {
   Workload(ChainFamily which, int states)
-      : family(which), chain(states, which), level(chain.baseName()) {
+      : family(which),
+        chain(std::make_unique<GeneratedChain>(states, which)),
+        directory(chain->directory()),
+        experiment(chain->experiment()),
+        level(directory + experiment) {
+    copyColumns();
+  }
+  // A chain already on disk, directory + experiment + ".arm" and so on.
+  Workload(const std::string& dir, const std::string& name)
+      : family(ChainFamily::Tandem), directory(dir), experiment(name), level(directory + experiment) {
+    copyColumns();
+  }
+
+  void copyColumns() {
     EdgeBaseContainerHolder holder(level);  // switches the storage to columns
     const int n = level.getNumberOfStates();
     col_start.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -54,7 +68,9 @@ struct Workload {
   };
 
   ChainFamily family;
-  GeneratedChain chain;
+  std::unique_ptr<GeneratedChain> chain;  // none for a chain already on disk
+  std::string directory;                  // the -G value, ends with '/'
+  std::string experiment;                 // the -E value
   FlatStateLevel level;
   std::vector<long long> col_start;
   std::vector<int> row;
@@ -71,9 +87,20 @@ Workload& workload(int family, int states = GeneratedChain::kDefaultStates) {
     return family == 1 ? tandem : random;
   }
   static std::unique_ptr<Workload> large;
-  if (large == nullptr || large->family != which || large->chain.states() != states) {
+  if (large != nullptr && large->chain == nullptr) return *large;
+  if (large == nullptr || large->family != which || large->chain->states() != states) {
     large.reset();
-    large = std::make_unique<Workload>(which, states);
+    // TARVEX_SWEEP_CHAIN names a chain on disk (directory/experiment) to
+    // take instead of the generated large one, for sizes beyond ten million.
+    const char* on_disk = std::getenv("TARVEX_SWEEP_CHAIN");
+    if (on_disk != nullptr && *on_disk != '\0') {
+      const std::string base = on_disk;
+      const std::size_t slash = base.rfind('/');
+      const std::string dir = slash == std::string::npos ? "./" : base.substr(0, slash + 1);
+      large = std::make_unique<Workload>(dir, base.substr(slash + 1));
+    } else {
+      large = std::make_unique<Workload>(which, states);
+    }
   }
   return *large;
 }
@@ -83,10 +110,10 @@ Workload& workload(int family, int states = GeneratedChain::kDefaultStates) {
 template <class Solver>
 class ReadySolver {
  public:
-  ReadySolver(Workload& w, int threads) : out_dir(w.chain.directory() + "bench-out/") {
+  ReadySolver(Workload& w, int threads) : out_dir(w.directory + "bench-out/") {
     std::filesystem::create_directories(out_dir);
-    words = {"bench", "-P", "bench", "-S", "bench", "-E", w.chain.experiment(), "-G",
-             w.chain.directory(), "-s", out_dir, "-o", out_dir + "results.txt"};
+    words = {"bench", "-P", "bench", "-S", "bench", "-E", w.experiment, "-G",
+             w.directory, "-s", out_dir, "-o", out_dir + "results.txt"};
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     solver = std::make_unique<Solver>(&w.level, static_cast<int>(words.size()), argv.data());
@@ -255,6 +282,7 @@ void sorSweepRatio(benchmark::State& state) {
   state.counters["floor_ns_per_entry"] = best_floor / static_cast<double>(w.row.size()) * 1e9;
   state.counters["solver_over_floor"] = best_solver / best_floor;
   state.counters["coded_rates"] = w.level.rates.coded() ? 1 : 0;
+  state.counters["states"] = w.level.state_count;
 }
 
 void families(benchmark::internal::Benchmark* b) {
@@ -276,7 +304,8 @@ BENCHMARK(floorSweep<JacobiSolver>)->Name("JacobiSweep/floor")->Apply(families)-
 }  // namespace
 
 // One million states, and ten million (about 3e7 entries, 360 MB of floor
-// arrays): the large size is where the target of at most 0.8 applies.
+// arrays) or the chain that TARVEX_SWEEP_CHAIN names: the large size is
+// where the target of at most 0.8 applies.
 BENCHMARK(sorSweepRatio)
     ->Name("SorSweep/ratio")
     ->ArgNames({"tandem", "states"})
