@@ -38,7 +38,10 @@ struct Workload {
   }
   // A chain already on disk, directory + experiment + ".arm" and so on.
   Workload(const std::string& dir, const std::string& name)
-      : family(ChainFamily::Tandem), directory(dir), experiment(name), level(directory + experiment) {
+      : family(ChainFamily::Tandem),
+        directory(dir),
+        experiment(name),
+        level(directory + experiment) {
     copyColumns();
   }
 
@@ -271,7 +274,8 @@ void sorSweepRatio(benchmark::State& state) {
     const double t0 = threadSeconds();
     solver.perform_measured_sweep();
     const double t1 = threadSeconds();
-    SweepResult r = sorFloorSweep(w, x.data(), solver.diagonal, solver.weight, solver.one_minus_weight);
+    SweepResult r =
+        sorFloorSweep(w, x.data(), solver.diagonal, solver.weight, solver.one_minus_weight);
     const double t2 = threadSeconds();
     benchmark::DoNotOptimize(r);
     benchmark::ClobberMemory();

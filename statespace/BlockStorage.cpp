@@ -97,7 +97,8 @@ void FlatStateLevel::transformDSForBlockAccess() {
       double* value_out = nullptr;
       std::uint16_t* code_out = nullptr;
       if (coded) {
-        code_out = (block_rate_codes[b] = std::make_unique_for_overwrite<std::uint16_t[]>(count)).get();
+        block_rate_codes[b] = std::make_unique_for_overwrite<std::uint16_t[]>(count);
+        code_out = block_rate_codes[b].get();
       } else {
         value_out = (block_rates[b] = std::make_unique_for_overwrite<double[]>(count)).get();
       }
@@ -107,14 +108,15 @@ void FlatStateLevel::transformDSForBlockAccess() {
       // Copy each line's run of entries in range; the major line is the column.
       for (aux.begin(&it); !edge.at_end; toNextLine(edge)) {
         const int run = edge.remaining;
+        const std::size_t entries = static_cast<std::size_t>(run);
         if (coded) {
-          std::memcpy(code_out, edge.rate_pos.codes(), static_cast<std::size_t>(run) * sizeof(std::uint16_t));
+          std::memcpy(code_out, edge.rate_pos.codes(), entries * sizeof(std::uint16_t));
           code_out += run;
         } else {
-          std::memcpy(value_out, edge.rate_pos.values(), static_cast<std::size_t>(run) * sizeof(double));
+          std::memcpy(value_out, edge.rate_pos.values(), entries * sizeof(double));
           value_out += run;
         }
-        std::memcpy(row_out, edge.minor_pos, static_cast<std::size_t>(run) * sizeof(int));
+        std::memcpy(row_out, edge.minor_pos, entries * sizeof(int));
         std::fill_n(col_out, run, edge.line);
         row_out += run;
         col_out += run;

@@ -69,9 +69,8 @@ void FlatStateLevel::loadPVValues() {
     }
     if (var.readFailed()) fail(var_rules::kUnreadable);
   }
-  for (int s = 0; unlisted > 0 && s < state_count; ++s) {
-    if (listed[s]) continue;
-    for (int j = 0; j < pv_count; ++j) pv_values[j].set(s, PVPair{0, 0});
+  for (VariableValues& values : pv_values) {
+    if (unlisted > 0) values.setUnlisted(listed);
+    values.finishLoading();
   }
-  for (VariableValues& values : pv_values) values.finishLoading();
 }

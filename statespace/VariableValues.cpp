@@ -66,3 +66,27 @@ std::size_t VariableValues::bytesPerState(Form form) {
   }
   return sizeof(PVPair);
 }
+
+void VariableValues::setUnlisted(const std::vector<bool>& listed) {
+  const std::size_t n = static_cast<std::size_t>(states_);
+  std::size_t first = 0;
+  while (first < n && listed[first]) ++first;
+  if (first == n) return;
+  // The first unlisted state settles the form; the others take the same.
+  set(static_cast<int>(first), PVPair{0, 0});
+  const int code = form_ == Form::Pairs ? -1 : table_.find(PVPair{0, 0});
+  for (std::size_t s = first + 1; s < n; ++s) {
+    if (listed[s]) continue;
+    switch (form_) {
+      case Form::Bytes:
+        bytes_[s] = static_cast<std::uint8_t>(code);
+        break;
+      case Form::Shorts:
+        shorts_[s] = static_cast<std::uint16_t>(code);
+        break;
+      case Form::Pairs:
+        pairs_[s] = PVPair{0, 0};
+        break;
+    }
+  }
+}

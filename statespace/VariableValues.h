@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "statespace/BaseStateLevel.h"
 #include "statespace/DistinctValues.h"
@@ -24,6 +25,10 @@ class VariableValues {
   // Gives state s (0-based) the pair `pair`; a later call for the same state
   // replaces it.
   void set(int s, const PVPair& pair);
+
+  // Gives every state that `listed` does not mark the plain zero pair
+  // (0, 0), in one pass.
+  void setUnlisted(const std::vector<bool>& listed);
 
   // State s's pair. `pairRef` is the same as a reference into the storage,
   // for the traversal's pointer style; nothing writes through it.
