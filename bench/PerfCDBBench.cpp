@@ -1,7 +1,10 @@
 // perfcdb over the ten PVs of the generated one-million-state chain with a
 // uniform probability vector, writing its results, CSV and plot files into a
-// temporary directory; and the heapsort alone on keys like those PVs have.
+// temporary directory; the ten type-3 PVs of the one-million-state tandem
+// chain counted in SOR sweeps of CPU time; and the heapsort alone on keys
+// like those PVs have.
 #include <stdlib.h>
+#include <time.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -85,22 +88,6 @@ void BM_DSort(benchmark::State& state) {
 }
 BENCHMARK(BM_DSort)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// The same keys as pairs, sorted by the climbing heapsort.
-void BM_DSortPairs(benchmark::State& state) {
-  const auto n = static_cast<unsigned long>(state.range(0));
-  std::mt19937 random(7);
-  std::uniform_int_distribution<int> value(0, 9);
-  SortPairBuffer pairs(n);
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (unsigned long i = 0; i < n; ++i) pairs.data()[i] = {double(value(random)), 1.0 / n};
-    state.ResumeTiming();
-    dsortPairs(n, pairs.data());
-    benchmark::DoNotOptimize(pairs.data());
-  }
-}
-BENCHMARK(BM_DSortPairs)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-
 // The evaluation target is counted in sweeps of the structured chain: the
 // ten type-3 PVs of the one-million-state tandem chain evaluated from its
 // uniform vector, beside one SOR sweep of the solver over the same chain in
@@ -143,30 +130,100 @@ void BM_TenVariables(benchmark::State& state) {
 }
 BENCHMARK(BM_TenVariables)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_TandemSorSweep(benchmark::State& state) {
-  TandemWorkload& w = tandem();
-  const std::string out = w.directory + "sweep/";
-  std::filesystem::create_directories(out);
-  std::vector<std::string> words = {"bench", "-P", "bench", "-S", "bench", "-E", "tandem",
-                                    "-G", w.directory, "-s", out, "-o", out + "results.txt"};
+// The SOR solver over the tandem chain, ready to sweep.
+struct TandemSor {
+  explicit TandemSor(TandemWorkload& w) {
+    const std::string out = w.directory + "sweep/";
+    std::filesystem::create_directories(out);
+    words = {"bench", "-P", "bench", "-S", "bench", "-E", "tandem",
+             "-G", w.directory, "-s", out, "-o", out + "results.txt"};
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    solver = std::make_unique<SORSolver>(w.level.get(), static_cast<int>(words.size()),
+                                         argv.data());
+    solver->initialize();
+    solver->initialize_ds();
+    ready = solver->prepare_iteration();
+  }
+  ~TandemSor() { solver->cleanup(); }
+  void sweep() {
+    solver->max_diff = 0;
+    solver->perform_iteration();
+    benchmark::DoNotOptimize(solver->max_diff);
+  }
+  std::vector<std::string> words;
   std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  SORSolver solver(w.level.get(), static_cast<int>(words.size()), argv.data());
-  solver.initialize();
-  solver.initialize_ds();
-  if (!solver.prepare_iteration()) {
+  std::unique_ptr<SORSolver> solver;
+  bool ready = false;
+};
+
+void BM_TandemSorSweep(benchmark::State& state) {
+  TandemSor sor(tandem());
+  if (!sor.ready) {
     state.SkipWithError("absorbing state");
     return;
   }
-  for (auto _ : state) {
-    solver.max_diff = 0;
-    solver.perform_iteration();
-    benchmark::DoNotOptimize(solver.max_diff);
-  }
-  solver.cleanup();
+  for (auto _ : state) sor.sweep();
 }
 BENCHMARK(BM_TandemSorSweep)->Unit(benchmark::kMillisecond);
+
+// CPU time of every thread of the process, in seconds.
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The target beside its floor in one process: the CPU time of all threads
+// evaluating the ten type-3 PVs of the tandem chain, over the CPU time of one
+// SOR sweep of the same chain (best of several of each). Counter "sweeps" is
+// that ratio, to be held at or below "target".
+void BM_TenVariablesInSweeps(benchmark::State& state) {
+  TandemWorkload& w = tandem();
+  double sweep = 0;
+  {
+    TandemSor sor(w);
+    if (!sor.ready) {
+      state.SkipWithError("absorbing state");
+      return;
+    }
+    sor.sweep();  // the first sweep touches the pages
+    for (int batch = 0; batch < 5; ++batch) {
+      const double start = processCpuSeconds();
+      for (int k = 0; k < 4; ++k) sor.sweep();
+      const double perSweep = (processCpuSeconds() - start) / 4;
+      if (batch == 0 || perSweep < sweep) sweep = perSweep;
+    }
+  }
+  const int n = w.level->getNumberOfStates();
+  const std::vector<double> uniform(n, 1.0 / n);
+  const std::string out = w.directory + "cpu" + std::to_string(state.range(0)) + "/";
+  std::filesystem::create_directories(out);
+  double evaluation = 0;
+  {
+    NamesOnlySolver solver(w.level.get(), out);
+    for (auto _ : state) {
+      const double start = processCpuSeconds();
+      perfcdb(w.level.get(), &solver, uniform.data(), solver.output_file, solver.csv_file, 0, -1,
+              -1.0, -1.0, 0, false, STEADY_STATE_REWARD, "", 0,
+              static_cast<int>(state.range(0)));
+      const double used = processCpuSeconds() - start;
+      if (evaluation == 0 || used < evaluation) evaluation = used;
+      state.SetIterationTime(used);
+    }
+  }
+  state.counters["threads"] = static_cast<double>(state.range(0));
+  state.counters["sweep_cpu_ms"] = 1e3 * sweep;
+  state.counters["eval_cpu_ms"] = 1e3 * evaluation;
+  state.counters["sweeps"] = evaluation / sweep;
+  state.counters["target"] = 12;
+}
+BENCHMARK(BM_TenVariablesInSweeps)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

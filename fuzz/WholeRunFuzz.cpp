@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<std::string> words = {"tarvex-iss", "-P", "p", "-S", "s", "-E", "r", "-G", dir,
                                     "-s", dir, "-o", dir + "out.txt", "-O", dir + "occ.txt",
-                                    "-m", "200"};
+                                    "-V", dir + "vec.txt", "-m", "200"};
   if (jacobi) words.push_back("-j");
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());

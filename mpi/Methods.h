@@ -8,9 +8,10 @@
 //   absolute change of a component is at or below the accuracy, or at the
 //   iteration limit, watching for growth and for values that are not finite;
 // - gmres, bicgstab: Krylov solves of the singular system Qᵀx = 0 made
-//   regular by fixing one state's value to 1, block-Jacobi/ILU(0)
-//   preconditioned by default, converged when the relative residual falls
-//   below the accuracy.
+//   regular by fixing one state's value to 1, started from a few relaxation
+//   sweeps, block-Jacobi/ILU(0) preconditioned by default, converged when
+//   PETSc's solve converged and the true relative residual ‖b − Ax‖/‖b‖ is
+//   near the accuracy.
 #pragma once
 
 #include <cstdio>
@@ -37,9 +38,14 @@ MethodResult runGaussSeidel(const GeneratorMatrix& g, Vec x, const IterationSett
 MethodResult runKrylov(GeneratorMatrix& g, Method method, Vec x,
                        const IterationSettings& settings, PetscInt reached_by_all);
 
+// A few relaxation sweeps from the uniform vector into `x`, scaled to a
+// largest component of 1: the Krylov methods' start. The matrix must hold
+// its diagonal.
+void relaxedStart(const GeneratorMatrix& g, Vec x);
+
 // The state whose value the Krylov methods fix. Fixing it leaves a regular
 // system only if every state reaches it, so it must lie in the chain's closed
-// class. Preferred is the largest component after a few relaxation sweeps
-// from the uniform vector, a well-scaled choice; a transient state that
-// gathers much inflow can be largest too, and then `reached_by_all` is taken.
-PetscInt pinnedState(const GeneratorMatrix& g, PetscInt reached_by_all);
+// class. Preferred is the largest component of `start` (relaxedStart), a
+// well-scaled choice; a transient state that gathers much inflow can be
+// largest too, and then `reached_by_all` is taken.
+PetscInt pinnedState(const GeneratorMatrix& g, Vec start, PetscInt reached_by_all);

@@ -10,6 +10,7 @@
 #include "runctl/CommandLineCheck.h"
 #include "base/OptionScan.h"
 #include "base/RunEnd.h"
+#include "solver/LongRunReport.h"
 
 namespace {
 
@@ -30,11 +31,15 @@ constexpr const char* kHelp =
     "  -a <digits>       accuracy 10^-digits, a whole number of at least 1 (default 9)\n"
     "  -w <weight>       relaxation weight of jacobi and gs, a finite number above 0\n"
     "                    (default 1)\n"
-    "  -m <count>        maximum number of iterations (default 300000)\n"
+    "  -m <count>        maximum number of iterations (default 300000)\n";
+
+// After the -i lines, which tarvex-iss's help shares.
+constexpr const char* kHelpOutput =
     "Output:\n"
-    "  -o <file>, -O <file>, -d <file>, -c, -K <file>, -v[N], -D <value>\n"
-    "                    as for tarvex-iss (see tarvex-iss --help)\n"
-    "  -x <file>         not available here: refused, nothing is run\n"
+    "  -o <file>, -O <file>, -V <file>, -d <file>, -x <file>, -c, -K <file>, -v[N],\n"
+    "  -D <value>        as for tarvex-iss (see tarvex-iss --help); the -x record names\n"
+    "                    this program, and for gmres and bicgstab its max_difference is\n"
+    "                    null (they make no sweeps)\n"
     "Other:\n"
     "  -h, --help        this text\n"
     "  --version         the program's name and version\n"
@@ -45,26 +50,9 @@ constexpr const char* kHelp =
     "cannot be written.\n";
 
 ProgramSyntax mpiSyntax() {
-  return {kProgram, "M:", MpiSteadyStateSolver::fullUsageText(), kHelp,
+  return {kProgram, "M:", MpiSteadyStateSolver::fullUsageText(),
+          std::string(kHelp) + kLongRunHelp + kHelpOutput,
           CommandLineCheck::versionText(kProgram)};
-}
-
-// The JSON record needs the residual and the phase times of a run in one
-// process; a run that silently leaves it out would look complete to
-// whatever reads the record next, so -x is refused before anything starts.
-void refuseExport(int argc, char** argv) {
-  bool asked = false;
-  scanOptions(argc, argv, "x:", [&asked](int letter, const char*) {
-    if (letter == 'x') asked = true;
-    return true;
-  });
-  if (!asked) return;
-  throw RunEnd(stderr,
-               std::string(kProgram) +
-                   ": option -x: the distributed solver writes no JSON record of the run "
-                   "(tarvex-iss does); nothing was run\n" +
-                   MpiSteadyStateSolver::fullUsageText() + CommandLineCheck::helpHint(kProgram),
-               1);
 }
 
 // An empty method name would quietly become the default method.
@@ -93,7 +81,6 @@ std::unique_ptr<CommandLineCheck> checkMpiCommandLine(int argc, char** argv, int
   try {
     check = std::make_unique<CommandLineCheck>(argc, argv, messages != nullptr ? messages : stderr,
                                                mpiSyntax());
-    refuseExport(argc, argv);
     refuseEmptyMethod(argc, argv);
   } catch (const RunEnd& thrown) {
     end = thrown;

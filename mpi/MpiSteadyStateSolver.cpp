@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "mpi/PetscFileOptions.h"
 #include "mpi/RunEndOnAllRanks.h"
@@ -81,6 +83,7 @@ MpiSteadyStateSolver::MpiSteadyStateSolver(BaseStateLevel* level, int argc, char
   weight = options.weight;
   maxiter = options.maxiter;
   complementary_cdf = options.complementary_cdf;
+  long_run = options.long_run;
   bool jacobi_flag = false;
   scanOptions(argc, argv, kMethodOptions, [&](int letter, const char* value) {
     switch (letter) {
@@ -161,6 +164,27 @@ void MpiSteadyStateSolver::DisplayBanners() {
   writeBanners(*this, title, accuracy, weight, maxiter);
 }
 
+bool isKrylov(Method method) { return method == Method::Gmres || method == Method::Bicgstab; }
+
+IterationOutcome methodOutcome(const MethodResult& result, Method method, double accuracy) {
+  if (isKrylov(method)) {
+    return result.non_finite      ? IterationOutcome::Divergent
+           : result.reached_limit ? IterationOutcome::IterationLimit
+           : result.converged     ? IterationOutcome::Converged
+                                  : IterationOutcome::Divergent;
+  }
+  // The sequential decision: converged only when the last sweep changed no
+  // component by more than the accuracy, whatever ended the loop (a limit
+  // of 0 or below still stops after one sweep).
+  return decideOutcome(SweepRecord{result.iterations, result.max_diff, result.divergence_norm,
+                                   result.non_finite},
+                       accuracy);
+}
+
+double methodMeasure(const MethodResult& result, Method method) {
+  return isKrylov(method) ? result.residual : result.max_diff;
+}
+
 void MpiSteadyStateSolver::report(const MethodResult& result, int states, long long nonzero) {
   SolveSummary summary;
   summary.user_time = user_time;
@@ -168,8 +192,7 @@ void MpiSteadyStateSolver::report(const MethodResult& result, int states, long l
   summary.states = states;
   summary.nonzero = nonzero;
   summary.iterations = result.iterations;
-  const bool krylov = method == Method::Gmres || method == Method::Bicgstab;
-  if (krylov) {
+  if (krylov()) {
     summary.outcome = result.non_finite      ? IterationOutcome::Divergent
                       : result.reached_limit ? IterationOutcome::IterationLimit
                       : result.converged     ? IterationOutcome::Converged
@@ -185,7 +208,69 @@ void MpiSteadyStateSolver::report(const MethodResult& result, int states, long l
                                     accuracy);
     summary.last_measure = result.max_diff;
   }
+  outcome = summary.outcome;
   did_converge = summary.outcome == IterationOutcome::Converged;
   writeSolveReport(output_file, summary);
   recordSolve(db_info, summary);
+}
+
+void MpiSteadyStateSolver::reportLongRun(const LongRunSummary& long_run_summary, int states,
+                                         long long nonzero) {
+  const PartOutcome all = combinedOutcome(long_run_summary);
+  SolveSummary summary;
+  summary.user_time = user_time;
+  summary.system_time = system_time;
+  summary.states = states;
+  summary.nonzero = nonzero;
+  summary.iterations = all.iterations;
+  summary.outcome = all.outcome;
+  summary.residual = isKrylov(method);
+  summary.last_measure = all.last_measure;
+  outcome = summary.outcome;
+  did_converge = summary.outcome == IterationOutcome::Converged;
+  writeSolveReport(output_file, summary);
+  recordSolve(db_info, summary);
+  writeLongRunReport(output_file, long_run_summary);
+}
+
+void MpiSteadyStateSolver::writeExport(const MethodResult& result, int states, long long nonzero,
+                                       double residual,
+                                       std::vector<VariableSummary> variables) const {
+  if (export_file == nullptr) return;
+  RunExport run;
+  run.program = kProgram;
+  run.weight = weight;
+  run.accuracy = accuracy;
+  run.max_iterations = maxiter;
+  run.states = states;
+  run.nonzero = nonzero;
+  run.iterations = result.iterations;
+  run.outcome = exportOutcomeName(outcome);
+  // A Krylov method makes no sweeps: it has no largest change to report.
+  run.max_difference = krylov() ? std::numeric_limits<double>::quiet_NaN() : result.max_diff;
+  run.residual = residual;
+  run.error_estimate = result.estimate.error;
+  run.convergence_factor = result.estimate.convergence_factor;
+  run.cpu_seconds = user_time + system_time;
+  run.variables = std::move(variables);
+  writeRunExport(run);
+}
+
+void MpiSteadyStateSolver::writeRunEndNotes(const MethodResult& result, int states) const {
+  RunEndFacts facts;
+  facts.program = kProgram;
+  facts.method = methodSolverName(method);
+  facts.weight = weight;
+  facts.accuracy = accuracy;
+  facts.states = states;
+  facts.iterations = result.iterations;
+  facts.outcome = outcome;
+  facts.recent_changes = result.recent_changes;
+  facts.estimate = result.estimate;
+  facts.krylov_reason = result.krylov_reason;
+  facts.relative_residual = result.residual;
+  const std::string text =
+      outcome != IterationOutcome::Converged ? stallHint(facts) : accuracyWarning(facts);
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
 }

@@ -7,8 +7,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "report/JsonExport.h"
 #include "solver/BaseStateLevelSolver.h"
+#include "solver/LongRunReport.h"
+#include "solver/ErrorEstimate.h"
+#include "solver/IterationOutcome.h"
+#include "solver/RunEndHints.h"
 
 enum class Method { Jacobi, GaussSeidel, Gmres, Bicgstab };
 
@@ -21,6 +27,9 @@ struct MethodResult {
   bool non_finite = false;      // the iterate stopped being finite or could not be normalised
   bool reached_limit = false;   // gmres, bicgstab: the iteration limit ended the solve
   bool converged = false;       // gmres, bicgstab: the residual fell below the accuracy
+  std::string krylov_reason;    // gmres, bicgstab: PETSc's KSPConvergedReason, by name
+  std::vector<double> recent_changes;  // jacobi, gs: the last largest changes, oldest first
+  ErrorEstimate estimate;       // jacobi, gs: from the largest changes of the last sweeps
 };
 
 class MpiSteadyStateSolver : public BaseStateLevelSolver {
@@ -53,6 +62,18 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
 
   // Rank 0: the report lines of the method's outcome and the results record.
   void report(const MethodResult& result, int states, long long nonzero);
+  // Rank 0: the same for the parts of a long run together (-i), followed by
+  // the lines on the parts.
+  void reportLongRun(const LongRunSummary& summary, int states, long long nonzero);
+  // Rank 0, after report: the hints or the warning on standard error.
+  void writeRunEndNotes(const MethodResult& result, int states) const;
+
+  // Rank 0, after report: the export file (-x) of the run, with the
+  // residual of the normalised vector and the evaluated PVs.
+  void writeExport(const MethodResult& result, int states, long long nonzero, double residual,
+                   std::vector<VariableSummary> variables) const;
+
+  bool krylov() const { return method == Method::Gmres || method == Method::Bicgstab; }
 
   Method method = Method::GaussSeidel;
   std::string method_text;  // the -M value as given
@@ -60,8 +81,10 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
   double weight = 1.0;
   int maxiter = 300000;
   bool complementary_cdf = false;
+  bool long_run = false;  // -i
   char* title = nullptr;
   bool did_converge = false;
+  IterationOutcome outcome = IterationOutcome::Converged;  // set by report
 
  private:
   void DisplayBanners();
@@ -70,3 +93,10 @@ class MpiSteadyStateSolver : public BaseStateLevelSolver {
 
 // The short name that the results and plot-file names carry.
 const char* methodSolverName(Method method);
+
+// How a method's run ended, as its report says: for jacobi and gs the
+// sequential decision, for the Krylov methods PETSc's reason.
+IterationOutcome methodOutcome(const MethodResult& result, Method method, double accuracy);
+// What the report's last line names: the largest change, or the residual.
+double methodMeasure(const MethodResult& result, Method method);
+bool isKrylov(Method method);

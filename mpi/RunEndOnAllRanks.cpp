@@ -8,6 +8,7 @@
 #include <petscsys.h>
 
 #include "mpi/PetscFileOptions.h"
+#include "report/RunProgress.h"
 #include "report/StagedOutput.h"
 
 namespace {
@@ -45,6 +46,8 @@ RunEnd receiveRunEnd(MPI_Comm comm, int from) {
 }  // namespace
 
 void endJob(int status, const std::function<void()>& report) {
+  // The status line gives way to the report.
+  runProgress().finish();
   if (rankIn(PETSC_COMM_WORLD) == 0 && report) report();
   discardStagedOutputs();
   // Every stream still open; the report may have closed standard output.

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <petscsys.h>
@@ -20,20 +21,27 @@
 #include "mpi/ClosedClassCheck.h"
 #include "mpi/DistributedRewards.h"
 #include "mpi/GeneratorMatrix.h"
+#include "mpi/LongRunParts.h"
+#include "mpi/GeneratorResidual.h"
+#include "mpi/LauncherTerminal.h"
 #include "mpi/Methods.h"
 #include "mpi/MpiCommandLine.h"
 #include "mpi/MpiSteadyStateSolver.h"
 #include "mpi/OccupancyFile.h"
 #include "mpi/PVNameLevel.h"
+#include "mpi/RankMemoryCheck.h"
 #include "mpi/RunEndOnAllRanks.h"
 #include "pv/SkippedVariables.h"
 #include "mpi/VarShare.h"
+#include "report/JsonExport.h"
 #include "report/ReportHelpers.h"
+#include "report/RunProgress.h"
 #include "report/StagedOutput.h"
 #include "runctl/CommandLineCheck.h"
-#include "base/OptionScan.h"
+#include "runctl/MemoryCheck.h"
 #include "base/RunEnd.h"
 #include "base/TarvexGetopt.h"
+#include "solver/LongRunReport.h"
 #include "solver/ReducibleChainMessage.h"
 #include "solver/RunEndMessages.h"
 #include "solver/SolveReport.h"
@@ -42,17 +50,7 @@
 
 namespace {
 
-// The -G directory followed directly by the -E name.
-std::string stateSpaceBase(int argc, char** argv) {
-  std::string directory;
-  std::string experiment;
-  scanOptions(argc, argv, "G:E:", [&](int letter, const char* value) {
-    if (letter == 'G') directory = value;
-    if (letter == 'E') experiment = value;
-    return true;
-  });
-  return directory + experiment;
-}
+constexpr const char* kProgramName = "tarvex-iss-mpi";
 
 // The PV indices that the steady-state evaluation reports, as rank 0 read
 // them from the PV type file, for every rank.
@@ -74,6 +72,7 @@ std::vector<int> steadyStatePVs(const PVNameLevel* level, int pv_count) {
 // for it in a collective call. Its staged outputs go first: the abort gives
 // no later chance to remove them.
 [[noreturn]] void abortJob(int status) {
+  runProgress().finish();
   discardStagedOutputs();
   std::fflush(nullptr);
   MPI_Abort(PETSC_COMM_WORLD, status);
@@ -85,6 +84,7 @@ std::vector<int> steadyStatePVs(const PVNameLevel* level, int pv_count) {
 PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char*,
                                  PetscErrorCode code, PetscErrorType, const char* message,
                                  void*) {
+  runProgress().finish();
   if (code == PETSC_ERR_MEM) {
     std::fputs(kOutOfMemoryMessage, stderr);
   } else {
@@ -98,6 +98,7 @@ PetscErrorCode abortOnPetscError(MPI_Comm, int, const char* function, const char
 struct StateSpace {
   GeneratorMatrix matrix;
   int state_count = 0;
+  int initial = 0;  // 0-based, as read: not checked against the states
   VarShare rewards;
   std::unique_ptr<PVNameLevel> names;  // rank 0 only
   std::vector<int> selected;           // the PVs to evaluate, on every rank
@@ -124,6 +125,7 @@ StateSpace load(const std::string& base, Method method, int rank) {
   // values are read, so that the two never take memory at the same time.
   StateSpace space;
   space.state_count = arm.state_count;
+  space.initial = arm.start_state;
   space.matrix = assembleTransposedGenerator(arm, method != Method::Jacobi);
   std::vector<std::int64_t>().swap(arm.row_start);
   std::vector<int>().swap(arm.columns);
@@ -163,14 +165,19 @@ std::string unsolvableChain(const GeneratorMatrix& g, ClassCheck& classes,
 
 // Collective: the chosen method from the uniform vector; `x` receives the
 // normalised vector and the solver the time it took.
-MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt reached_by_all,
-                   Vec x, int rank) {
+IterationSettings iterationSettings(const MpiSteadyStateSolver& solver, int rank) {
   IterationSettings settings;
   settings.accuracy = solver.accuracy;
   settings.weight = solver.weight;
   settings.maxiter = solver.maxiter;
   settings.verbosity = solver.verbosity;
   settings.progress = rank == 0 ? solver.output_file : nullptr;
+  return settings;
+}
+
+MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt reached_by_all,
+                   Vec x, int rank) {
+  const IterationSettings settings = iterationSettings(solver, rank);
 
   const std::clock_t start = std::clock();
   MethodResult result;
@@ -191,25 +198,43 @@ MethodResult solve(GeneratorMatrix& g, MpiSteadyStateSolver& solver, PetscInt re
   return result;
 }
 
-// Collective: the solver report, the state-occupancy file and the
-// performance variables; rank 0 writes them all.
+// Collective: the solver report (for a long run, `long_run` with the report
+// of its parts), the state-occupancy and vector files, the performance
+// variables and the export file; rank 0 writes them all.
 void write(MpiSteadyStateSolver& solver, const StateSpace& space, const MethodResult& result,
-           long long nonzero, Vec x, int rank) {
-  if (rank == 0) solver.report(result, space.state_count, nonzero);
+           long long nonzero, double residual, Vec x, int rank,
+           const LongRunSummary* long_run = nullptr) {
+  if (rank == 0) {
+    if (long_run != nullptr) {
+      solver.reportLongRun(*long_run, space.state_count, nonzero);
+    } else {
+      solver.report(result, space.state_count, nonzero);
+      solver.writeRunEndNotes(result, space.state_count);
+    }
+  }
   if (solver.state_prob_enabled) writeOccupancyFile(solver.state_prob_file, x);
+  if (solver.vector_filename != nullptr) writeVectorFile(solver.vector_file, x);
+  std::vector<VariableSummary> variables;
   RewardOutput out;
   if (rank == 0) {
     writeEvaluationHeading(solver.output_file);
     // As the sequential solver does when its evaluation begins.
     noteSkippedVariables(*space.names, stderr);
+    // The results appearing on the terminal keep the line away.
+    runProgress().enter(RunPhase::Evaluating, isatty(fileno(solver.output_file)) == 0);
     out.names = space.names.get();
     out.run = solver.runNames();
     out.results = solver.output_file;
     out.csv = solver.csv_file;
     out.complementary = solver.complementary_cdf;
     out.exp_index = db_exp_index;
+    if (solver.export_file != nullptr) out.summaries = &variables;
   }
   evaluateRewards(space.rewards, x, space.selected, out);
+  if (rank == 0) {
+    solver.writeExport(result, space.state_count, nonzero, residual, std::move(variables));
+  }
+  runProgress().finish();
 }
 
 int run(int argc, char** argv) {
@@ -221,8 +246,19 @@ int run(int argc, char** argv) {
   auto solver = std::make_unique<MpiSteadyStateSolver>(nullptr, argc, argv);
   solver->refuseUnknownMethod();
 
-  const std::string base = stateSpaceBase(argc, argv);
+  const std::string base = stateSpaceBaseName(argc, argv);
   optind = 0;
+  if (rank == 0) {
+    // The same status line as the sequential solver's, from rank 0 alone:
+    // the phases are collective, and rank 0 stands for the others.
+    const LauncherTerminal terminal = findLauncherTerminal();
+    if (terminal.shown) {
+      runProgress().useProgramName("tarvex-iss-mpi");
+      runProgress().showOn(STDERR_FILENO, terminal.width_fd);
+      installOutputSignalCleanup();
+      runProgress().startTicker();
+    }
+  }
   if (base.empty()) {
     // Without a state space there is nothing to solve: the usage text.
     endJob(1, [&] {
@@ -233,18 +269,42 @@ int run(int argc, char** argv) {
     });
   }
 
+  // A chain that cannot fit is refused on every rank before it is loaded
+  // and before any output exists.
+  refuseDistributedRunThatCannotFit(PETSC_COMM_WORLD, base);
+
+  // Phase times for the export file, as rank 0 sees them; the matrix is
+  // assembled while loading, so no time goes to switching. Each rank reads
+  // its own share: the line counts rank 0's bytes.
+  runProgress().enter(RunPhase::Loading);
   StateSpace space = load(base, solver->method, rank);
+  // Before any output is opened, so that a refused run leaves the previous files.
+  if (solver->long_run && !initialStateInRange(space.initial, space.state_count)) {
+    endJob(1, [&] {
+      std::fputs(initialStateRefusal(kProgramName, space.initial, space.state_count,
+                                     base + ".arm")
+                     .c_str(),
+                 stderr);
+    });
+  }
+  runProgress().clear();
   solver->state_level = space.names.get();
   solver->initialize();
+  runProgress().enter(RunPhase::Checking);
 
   ClassCheck classes;
   std::string states_note;
   const std::string refusal = unsolvableChain(space.matrix, classes, states_note);
-  if (!refusal.empty()) {
+  // A chain with one closed class has the same limit from every start: -i
+  // changes nothing there.
+  const bool long_run = !refusal.empty() && solver->long_run;
+  if (!refusal.empty() && !long_run) {
     // No results: no other output is kept.
+    runProgress().finish();
     if (rank == 0) {
       writeRefusal(solver->output_file, refusal);
       std::fputs(states_note.c_str(), stderr);
+      std::fputs(longRunHint(kProgramName).c_str(), stderr);
       std::fflush(stderr);
     }
     destroyGeneratorMatrix(space.matrix);
@@ -255,10 +315,46 @@ int run(int argc, char** argv) {
 
   Vec x;
   MatCreateVecs(space.matrix.matrix, &x, nullptr);
-  const MethodResult result = solve(space.matrix, *solver, classes.reached_by_all, x, rank);
+  MethodResult result;
+  double residual = 0;
+  runProgress().enter(RunPhase::Iterating);
+  if (long_run) {
+    LongRunSummary summary;
+    {
+      // The whole chain's matrix stays as it is: each part has its own.
+      ResidualWatch watch(space.matrix, solver->export_filename != nullptr, false,
+                          solver->method != Method::Jacobi);
+      const std::clock_t start = std::clock();
+      solveLongRunDistributed(space.matrix, space.initial, solver->method,
+                              iterationSettings(*solver, rank), x, summary);
+      solver->user_time = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+      solver->system_time = 0;
+      runProgress().enter(RunPhase::Evaluating, false);
+      residual = watch.measure(space.matrix, x);
+    }
+    // The parts together, as the report and the export tell them.
+    const PartOutcome all = combinedOutcome(summary);
+    result.iterations = all.iterations;
+    (solver->krylov() ? result.residual : result.max_diff) = all.last_measure;
+    const long long nonzero = space.matrix.nonzero;
+    destroyGeneratorMatrix(space.matrix);
+    write(*solver, space, result, nonzero, residual, x, rank, &summary);
+    VecDestroy(&x);
+    solver->finish(true);
+    solver.reset();
+    return 0;
+  }
+  {
+    ResidualWatch watch(space.matrix, solver->export_filename != nullptr, solver->krylov(),
+                        solver->method != Method::Jacobi);
+    result = solve(space.matrix, *solver, classes.reached_by_all, x, rank);
+    // The residual belongs to the evaluation, as in the sequential solver.
+    runProgress().enter(RunPhase::Evaluating, false);
+    residual = watch.measure(space.matrix, x);
+  }
   const long long nonzero = space.matrix.nonzero;
   destroyGeneratorMatrix(space.matrix);
-  write(*solver, space, result, nonzero, x, rank);
+  write(*solver, space, result, nonzero, residual, x, rank);
   VecDestroy(&x);
   solver->finish(true);
   solver.reset();

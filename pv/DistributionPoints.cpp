@@ -14,9 +14,9 @@ struct SeparateArrays {
 };
 
 struct Pairs {
-  const SortPair* pairs;  // key: value, carried: probability
-  double p(int i) const { return pairs[i].carried; }
-  double v(int i) const { return pairs[i].key; }
+  const ValueProbability* pairs;
+  double p(int i) const { return pairs[i].probability; }
+  double v(int i) const { return pairs[i].value; }
 };
 
 struct ArraySink {
@@ -135,19 +135,19 @@ int probabilityPoints(int n, const double* probabilities, const double* values, 
   return sink.count;
 }
 
-void cumulativePoints(int n, const SortPair* sorted, std::vector<double>& xs,
+void cumulativePoints(int n, const ValueProbability* sorted, std::vector<double>& xs,
                       std::vector<double>& ys) {
   VectorSink sink{xs, ys};
   cumulative(n, Pairs{sorted}, sink);
 }
 
-void complementaryPoints(int n, const SortPair* sorted, std::vector<double>& xs,
+void complementaryPoints(int n, const ValueProbability* sorted, std::vector<double>& xs,
                          std::vector<double>& ys) {
   VectorSink sink{xs, ys};
   complementary(n, Pairs{sorted}, sink);
 }
 
-void probabilityPoints(int n, const SortPair* sorted, std::vector<double>& xs,
+void probabilityPoints(int n, const ValueProbability* sorted, std::vector<double>& xs,
                        std::vector<double>& ys) {
   VectorSink sink{xs, ys};
   probability(n, Pairs{sorted}, sink);

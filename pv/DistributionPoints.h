@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "pv/DSort.h"
+#include "pv/DistinctValues.h"
 
 // A reward of -0.0 belongs to the zero run, and an x of -0.0 prints as "0"
 // whoever built the points.
@@ -27,12 +27,13 @@ int complementaryPoints(int n, const double* probabilities, const double* values
 int probabilityPoints(int n, const double* probabilities, const double* values, double* xs,
                       double* ys);
 
-// The same three builders over pairs sorted by dsortPairs (key: value,
-// carried: probability), appending the points to xs and ys; the same points,
-// bit for bit, as the forms above give for the same order.
-void cumulativePoints(int n, const SortPair* sorted, std::vector<double>& xs,
+// The same three builders over (value, probability) pairs in ascending
+// value order, appending the points to xs and ys; the same points, bit for
+// bit, as the forms above give for the same entries. The evaluation hands
+// them a PV's distinct values (DistinctValues), one entry per point.
+void cumulativePoints(int n, const ValueProbability* sorted, std::vector<double>& xs,
                       std::vector<double>& ys);
-void complementaryPoints(int n, const SortPair* sorted, std::vector<double>& xs,
+void complementaryPoints(int n, const ValueProbability* sorted, std::vector<double>& xs,
                          std::vector<double>& ys);
-void probabilityPoints(int n, const SortPair* sorted, std::vector<double>& xs,
+void probabilityPoints(int n, const ValueProbability* sorted, std::vector<double>& xs,
                        std::vector<double>& ys);

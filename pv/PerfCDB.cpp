@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -11,11 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "pv/DSort.h"
+#include "pv/DistinctValues.h"
 #include "pv/SkippedVariables.h"
 #include "pv/VariableReport.h"
+#include "report/RunProgress.h"
 #include "report/SolverDBInfo.h"
 #include "statespace/BaseStateLevel.h"
+#include "statespace/FlatStateLevel.h"
+#include "statespace/VariableValues.h"
 
 namespace {
 
@@ -56,11 +60,15 @@ class PVTraversal {
   BaseStateLevel* level_;
 };
 
-// What one thread needs to evaluate a PV: its own traversal and sort space.
+// What one thread needs to evaluate a PV: its own traversal and groups of
+// distinct values.
 struct Workspace {
-  Workspace(BaseStateLevel* level, std::size_t states) : traversal(level), pairs(states) {}
+  explicit Workspace(BaseStateLevel* level)
+      : traversal(level), flat(dynamic_cast<FlatStateLevel*>(level)) {}
   PVTraversal traversal;
-  SortPairBuffer pairs;
+  FlatStateLevel* flat;  // null for any other state level
+  DistinctValues distinct;
+  std::vector<double> pair_sums;  // a coded PV's value per code
 };
 
 // One PV's result as a worker hands it to the writer.
@@ -70,29 +78,80 @@ struct Evaluation {
   bool ready = false;
 };
 
-// Mean and variance in state order, then the values sorted with their
-// probabilities and the points of both plots.
+// States per batch of the generic traversal: their values are taken first,
+// so that the sums over them run in registers, with no call in between.
+constexpr int kBatch = 256;
+
+// The flat level's values directly, in the form they are stored in, with
+// no call and no test of the form per state. A coded PV's value is the sum
+// of its code's pair, added once per distinct pair: the same addition of the
+// same two numbers as per state, so the same value to the bit.
+template <class EachState>
+void addFlatValues(const VariableValues& values, std::size_t states, const double* probabilities,
+                   Workspace& work, EachState&& each) {
+  DistinctValues& distinct = work.distinct;
+  if (values.form() == VariableValues::Form::Pairs) {
+    const PVPair* pairs = values.pairs();
+    auto valueOf = [pairs](std::size_t s) { return pairs[s].first + pairs[s].second; };
+    distinct.add(states, valueOf, probabilities, each);
+    return;
+  }
+  const PVPair* table = values.distinctPairs();
+  work.pair_sums.resize(values.distinctCount());
+  for (std::size_t k = 0; k < work.pair_sums.size(); ++k) {
+    work.pair_sums[k] = table[k].first + table[k].second;
+  }
+  const double* sums = work.pair_sums.data();
+  if (values.form() == VariableValues::Form::Bytes) {
+    const std::uint8_t* codes = values.byteCodes();
+    distinct.add(states, [sums, codes](std::size_t s) { return sums[codes[s]]; }, probabilities,
+                 each);
+  } else {
+    const std::uint16_t* codes = values.shortCodes();
+    distinct.add(states, [sums, codes](std::size_t s) { return sums[codes[s]]; }, probabilities,
+                 each);
+  }
+}
+
+// One pass in state order gives the mean, the variance and each distinct
+// value's probability; the points of both plots follow from the values in
+// ascending order.
 void evaluate(BaseStateLevel* level, int pv, const double* probabilities, int n,
               bool complementary, Workspace& work, VariableResult& out) {
-  SortPair* pairs = work.pairs.data();
+  DistinctValues& distinct = work.distinct;
+  distinct.reset();
   double mean = 0;
   double secondMoment = 0;
-  PVBuffer buffer;
-  level->getPV(work.traversal.container, pv);
-  work.traversal.container->begin(work.traversal.iterator, buffer);
-  for (int s = 0; !buffer.end && s < n; ++s) {
-    const double value = buffer.first + buffer.second;
-    const double weighted = probabilities[s] * value;
-    pairs[s] = {value, probabilities[s]};
+  auto moments = [&](double value, double probability) {
+    const double weighted = probability * value;
     mean += weighted;
     secondMoment += value * weighted;
-    work.traversal.iterator->next(buffer);
+  };
+  if (work.flat != nullptr) {
+    // The flat level's pairs directly, without a call per state.
+    const int states = std::min(n, work.flat->state_count);
+    addFlatValues(work.flat->pv_values[static_cast<std::size_t>(pv)],
+                  static_cast<std::size_t>(states), probabilities, work, moments);
+  } else {
+    PVBuffer buffer;
+    level->getPV(work.traversal.container, pv);
+    work.traversal.container->begin(work.traversal.iterator, buffer);
+    double values[kBatch];
+    auto valueOf = [&values](std::size_t i) { return values[i]; };
+    for (int first = 0; first < n && !buffer.end; first += kBatch) {
+      int count = 0;
+      for (; count < kBatch && first + count < n && !buffer.end; ++count) {
+        values[count] = buffer.first + buffer.second;
+        work.traversal.iterator->next(buffer);
+      }
+      distinct.add(static_cast<std::size_t>(count), valueOf, probabilities + first, moments);
+    }
   }
   out.mean = mean;
   out.variance = secondMoment - mean * mean;
 
-  dsortPairs(static_cast<unsigned long>(n), pairs);
-  distributionPoints(n, pairs, complementary, out);
+  const std::vector<ValueProbability>& sorted = distinct.sorted();
+  distributionPoints(static_cast<int>(sorted.size()), sorted.data(), complementary, out);
 }
 
 // Worker threads evaluate the PVs in any order while the calling thread
@@ -231,7 +290,11 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
   initPV(dbEntity, dbExpIndex, level, names.experiment.c_str(), initArg1, initArg2);
 
   const int n = level->getNumberOfStates();
-  const std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 1;
+  const bool notes = rewardType == STEADY_STATE_REWARD ||
+                     (level->getNumberOfPVs() > 0 && level->types.empty() &&
+                      rewardType != ALL_REWARDS);
+  // The notes below would otherwise be glued to the terminal's status line.
+  if (notes) runProgress().clear();
   if (level->getNumberOfPVs() > 0 && level->types.empty() && rewardType != ALL_REWARDS) {
     const std::string typeFile = names.state_space_directory + names.experiment + ".pvtype";
     std::fprintf(resultsFile, kNoTypesNote, typeFile.c_str());
@@ -250,7 +313,7 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
   // starts, so that running out of memory ends the run as it always did.
   std::vector<std::unique_ptr<Workspace>> workspaces;
   for (std::size_t t = 0; t < std::max<std::size_t>(workers, 1); ++t) {
-    workspaces.push_back(std::make_unique<Workspace>(level, size));
+    workspaces.push_back(std::make_unique<Workspace>(level));
   }
   // The text and files of the PVs, always in PV order and always from the
   // calling thread, so that the results file reads as a sequential run's and
@@ -261,19 +324,14 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
     report.numbers(name, r.mean, r.variance);
     report.files(pv, name, complementary, r);
     // The export file takes the points of the CSV block, in PV order.
-    if (summaries == nullptr) return;
-    VariableSummary summary{name, r.mean, r.variance, {}};
-    summary.points.reserve(r.probabilityX.size());
-    for (std::size_t k = 0; k < r.probabilityX.size(); ++k) {
-      summary.points.emplace_back(r.probabilityX[k], r.probabilityY[k]);
-    }
-    summaries->push_back(std::move(summary));
+    if (summaries != nullptr) summaries->push_back(exportSummary(name, r));
   };
 
   if (workers > 1) {
     ParallelEvaluation parallel(level, pvs, probabilities, n, complementary, workspaces);
     if (parallel.started()) {
       for (std::size_t k = 0; k < pvs.size(); ++k) {
+        runProgress().variable(static_cast<int>(k) + 1, static_cast<int>(pvs.size()));
         report.head(level->getPVName(pvs[k]));
         write(pvs[k], parallel.wait(k));
         parallel.written(k);
@@ -282,7 +340,9 @@ void perfcdb(BaseStateLevel* level, const RunNames& names, const double* probabi
     }
   }
   // One thread: each PV evaluated and written in turn.
-  for (const int pv : pvs) {
+  for (std::size_t k = 0; k < pvs.size(); ++k) {
+    const int pv = pvs[k];
+    runProgress().variable(static_cast<int>(k) + 1, static_cast<int>(pvs.size()));
     report.head(level->getPVName(pv));
     VariableResult r;
     evaluate(level, pv, probabilities, n, complementary, *workspaces.front(), r);

@@ -30,20 +30,21 @@ std::string timeText(double time) {
 
 }  // namespace
 
-void distributionPoints(int n, const SortPair* sorted, bool complementary,
+void distributionPoints(int k, const ValueProbability* distinct, bool complementary,
                         VariableResult& result) {
   if (complementary) {
-    complementaryPoints(n, sorted, result.cumulativeX, result.cumulativeY);
+    complementaryPoints(k, distinct, result.cumulativeX, result.cumulativeY);
   } else {
-    cumulativePoints(n, sorted, result.cumulativeX, result.cumulativeY);
+    cumulativePoints(k, distinct, result.cumulativeX, result.cumulativeY);
   }
-  probabilityPoints(n, sorted, result.probabilityX, result.probabilityY);
+  probabilityPoints(k, distinct, result.probabilityX, result.probabilityY);
   // A vector that holds values that are not finite (a divergent run) has no
   // distribution; the zero run's probability, the complement of the others',
-  // would still come out finite. Every point then says so instead. 0 times
-  // a probability is NaN exactly when the probability is not finite.
+  // would still come out finite. Every point then says so instead. A
+  // value's sum is not finite when one of its probabilities is not, and 0
+  // times a sum is NaN exactly when the sum is not finite.
   double poison = 0.0;
-  for (int i = 0; i < n; ++i) poison += sorted[i].carried * 0.0;
+  for (int i = 0; i < k; ++i) poison += distinct[i].probability * 0.0;
   if (poison == 0.0) return;
   for (std::vector<double>* ys : {&result.cumulativeY, &result.probabilityY}) {
     for (double& y : *ys) y = std::numeric_limits<double>::quiet_NaN();
@@ -95,4 +96,13 @@ void VariableReport::files(int pv, const char* pvName, bool complementary,
   writeProbabilityPlot(names_, pv, pvName, (path + kPdfSuffix).c_str(), start_, stop_, r.mean,
                        r.variance, expIndex_, static_cast<int>(r.probabilityX.size()),
                        r.probabilityX.data(), r.probabilityY.data(), results_, csv_);
+}
+
+VariableSummary exportSummary(const char* pvName, const VariableResult& result) {
+  VariableSummary summary{pvName, result.mean, result.variance, {}};
+  summary.points.reserve(result.probabilityX.size());
+  for (std::size_t k = 0; k < result.probabilityX.size(); ++k) {
+    summary.points.emplace_back(result.probabilityX[k], result.probabilityY[k]);
+  }
+  return summary;
 }

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "pv/DSort.h"
+#include "pv/DistinctValues.h"
 #include "pv/RunNames.h"
+#include "report/JsonExport.h"
 
 // What of one PV goes into its files.
 struct VariableResult {
@@ -18,10 +19,15 @@ struct VariableResult {
   std::vector<double> probabilityX, probabilityY;  // P(X = x)
 };
 
-// The points of both plots from n values sorted with their probabilities
-// (key: value, carried: probability), appended to `result`.
-void distributionPoints(int n, const SortPair* sorted, bool complementary,
+// The points of both plots from a PV's k distinct values in ascending
+// order, each with its probability (DistinctValues), appended to `result`:
+// one point per value, every plot sum taken over the values in that order.
+void distributionPoints(int k, const ValueProbability* distinct, bool complementary,
                         VariableResult& result);
+
+// What the export file says of one PV: its name, mean, variance and the
+// points of its CSV block.
+VariableSummary exportSummary(const char* pvName, const VariableResult& result);
 
 // The plot-file names without their last part ("pdf.splot", "cdf.splot"):
 // experiment, solver and PV name, each followed by a dot; the time-bound

@@ -10,11 +10,15 @@ using nlohmann::ordered_json;
 // JSON has no NaN or infinity; null says "no number" without a made-up one.
 ordered_json number(double x) { return std::isfinite(x) ? ordered_json(x) : ordered_json(nullptr); }
 
+ordered_json optionalNumber(const std::optional<double>& x) {
+  return x ? number(*x) : ordered_json(nullptr);
+}
+
 }  // namespace
 
 std::string renderJsonExport(const RunExport& run) {
   ordered_json doc;
-  doc["program"] = "tarvex-iss";
+  doc["program"] = run.program;
   doc["input"] = {{"project", run.project},
                   {"study", run.study},
                   {"experiment", run.experiment},
@@ -30,6 +34,8 @@ std::string renderJsonExport(const RunExport& run) {
   doc["outcome"] = run.outcome;
   doc["max_difference"] = number(run.max_difference);
   doc["residual"] = number(run.residual);
+  doc["error_estimate"] = optionalNumber(run.error_estimate);
+  doc["convergence_factor"] = optionalNumber(run.convergence_factor);
   doc["cpu_seconds"] = number(run.cpu_seconds);
   ordered_json times = ordered_json::object();
   for (const PhaseTime& t : run.times) times[t.phase] = number(t.seconds);

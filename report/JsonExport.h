@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,9 +25,10 @@ struct PhaseTime {
 };
 
 struct RunExport {
+  std::string program = "tarvex-iss";  // the program that ran: tarvex-iss or tarvex-iss-mpi
   // The input names as given on the command line.
   std::string project, study, experiment, state_space_directory, solver_directory;
-  std::string method;  // "sor" or "jacobi"
+  std::string method;  // "sor" or "jacobi"; tarvex-iss-mpi also "gmres" or "bicgstab"
   double weight = 1;
   double accuracy = 0;  // after raising it to the machine precision
   int max_iterations = 0;
@@ -36,8 +38,16 @@ struct RunExport {
   // "converged", "iteration-limit", "divergent"; for a refused chain
   // "absorbing-state" or "reducible", with no iteration and no variables.
   std::string outcome;
-  double max_difference = 0;
+  double max_difference = 0;  // not a number (null) for a Krylov method, which has no sweeps
   double residual = 0;  // max_i |(pi Q)_i| of the normalised vector
+  // How far the normalised vector may be from the steady state (largest
+  // error of a component), estimated from how fast the largest change fell,
+  // and the factor by which it fell per sweep; a heuristic, not a bound.
+  // Absent (null in the document) when it cannot be computed: fewer than
+  // two sweeps, a refused chain, changes that did not fall (the error only),
+  // a Krylov method.
+  std::optional<double> error_estimate;
+  std::optional<double> convergence_factor;
   double cpu_seconds = 0;
   std::vector<PhaseTime> times;
   std::vector<VariableSummary> variables;

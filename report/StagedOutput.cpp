@@ -12,6 +12,7 @@
 #include "report/FileTakeOver.h"
 #include "report/LinkTarget.h"
 #include "report/ReportHelpers.h"
+#include "report/RunProgress.h"
 
 namespace {
 
@@ -53,13 +54,16 @@ class SignalsBlocked {
   sigset_t previous_;
 };
 
-// Only async-signal-safe calls: unlink, sigaction (through signal) and
-// raise. The default action then ends the process with the signal's own
-// status (and a core dump where the signal gives one).
+// Only async-signal-safe calls: unlink, write (ending the status line),
+// nanosleep, sigaction (through signal) and raise. The default action then
+// ends the process with the signal's own status (and a core dump where the
+// signal gives one). A hang-up leaves the status line alone: its terminal
+// is gone.
 extern "C" void removeTemporariesAndEnd(int sig) {
   for (const Staged& s : *staged) {
     if (!s.temp_path.empty()) unlink(s.temp_path.c_str());
   }
+  if (sig != SIGHUP) endProgressLineOnSignal();
   signal(sig, SIG_DFL);
   raise(sig);
 }

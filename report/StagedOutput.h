@@ -6,7 +6,8 @@
 // A final name that is a symbolic link keeps it: the file the link leads to
 // is the one replaced, and the new file keeps the old one's permission bits.
 // The signals that end a run (INT, TERM, HUP, QUIT, PIPE, XFSZ) remove every
-// temporary before the process ends.
+// temporary before the process ends, and end the terminal's status line
+// (RunProgress.h) with "interrupted".
 #pragma once
 
 #include <cstdio>

@@ -15,13 +15,14 @@
 #include "base/RunEnd.h"
 #include "solver/ISSSolver.h"
 #include "solver/IterationOptions.h"
+#include "solver/LongRunReport.h"
 
 namespace {
 
 // Every component's letters at once: G:E: (state level), j (method),
-// D:P:G:S:s:E:d:o:v::K:O:x: (solver base), a:w:m:c (iterative driver).
-constexpr const char* kAllOptions = "G:E:jD:P:S:s:d:o:v::K:O:x:a:w:m:c";
-constexpr const char* kBaseOptions = "D:P:G:S:s:E:d:o:v::K:O:x:";
+// D:P:G:S:s:E:d:o:v::K:O:x:V: (solver base), a:w:m:ci (iterative driver).
+constexpr const char* kAllOptions = "G:E:jD:P:S:s:d:o:v::K:O:x:V:a:w:m:ci";
+constexpr const char* kBaseOptions = "D:P:G:S:s:E:d:o:v::K:O:x:V:";
 constexpr const char* kStateLevelOptions = "G:E:";
 
 constexpr const char* kHelp =
@@ -42,7 +43,10 @@ constexpr const char* kHelp =
     "                    a whole number of at least 1 (default 9: 1e-09; -a 12 for 1e-12)\n"
     "  -w <weight>       relaxation weight, a finite number above 0 (default 1);\n"
     "                    SOR diverges with a weight of 2 or more\n"
-    "  -m <count>        maximum number of iterations (default 300000)\n"
+    "  -m <count>        maximum number of iterations (default 300000)\n";
+
+// After the -i lines, which the distributed solver's help shares.
+constexpr const char* kHelpOutput =
     "Output:\n"
     "  -o <file>         results text file (default: standard output); the comma-separated\n"
     "                    results go to the same name with .txt replaced by .csv\n"
@@ -50,6 +54,8 @@ constexpr const char* kHelp =
     "  -d <file>         debug file (banner and settings)\n"
     "  -x <file>         JSON record of the run: settings, outcome, residual, phase times,\n"
     "                    each variable's mean, variance and distribution, full precision\n"
+    "  -V <file>         the steady-state vector: one 'state, probability' line per state\n"
+    "                    (states from 0), each probability with every digit it needs\n"
     "  -c                plot P(X>x) instead of P(X<=x)\n"
     "  -K <file>         comment file under the solver directory, copied into the banner\n"
     "  -v[N]             progress lines every N iterations in the results (glued: -v10;\n"
@@ -275,7 +281,7 @@ std::string unusableDirectory(const std::string& directory, bool needs_writing) 
 void refuseMissingDirectories(int argc, char** argv, const std::string& name) {
   std::vector<std::pair<char, std::string>> last;  // the value in force of each letter
   scanOptions(argc, argv, kBaseOptions, [&last](int letter, const char* value) {
-    if (letter == 0 || std::strchr("sodOx", letter) == nullptr) return true;
+    if (letter == 0 || std::strchr("sodOxV", letter) == nullptr) return true;
     for (auto& [seen, text] : last) {
       if (seen == letter) {
         text = value;
@@ -309,7 +315,9 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-std::string CommandLineCheck::helpText() { return kHelp; }
+std::string CommandLineCheck::helpText() {
+  return std::string(kHelp) + kLongRunHelp + kHelpOutput;
+}
 
 std::string CommandLineCheck::versionText(const std::string& program) {
   // The version the results banner shows ("Version 2.5").

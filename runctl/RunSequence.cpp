@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include "report/RunProgress.h"
+#include "report/StagedOutput.h"
 #include "runctl/CommandLineCheck.h"
+#include "runctl/MemoryCheck.h"
 #include "base/RunEnd.h"
 #include "solver/BaseStateLevelSolver.h"
 #include "solver/RunEndMessages.h"
@@ -15,7 +17,16 @@ namespace {
 int run(int argc, char** argv, RunObjects& objects) {
   // Refuses a misread command line before the state space is loaded.
   objects.check = new CommandLineCheck(argc, argv, stderr);
-  if (isatty(STDERR_FILENO) != 0) runProgress().showOn(stderr);
+  // A chain that cannot fit is refused before it is loaded and before any
+  // output exists, rather than killed half-way by the kernel.
+  refuseSequentialRunThatCannotFit(argc, argv);
+  if (isatty(STDERR_FILENO) != 0) {
+    runProgress().showOn(STDERR_FILENO);
+    // A run interrupted while it loads ends its line too; there are no
+    // staged outputs yet to remove.
+    installOutputSignalCleanup();
+    runProgress().startTicker();
+  }
   runProgress().enter(RunPhase::Loading);
   objects.level = BaseStateLevel::createStateLevelObject(argc, argv);
   runProgress().clear();

@@ -16,13 +16,14 @@
 #include "report/OutputLock.h"
 #include "report/PathClash.h"
 #include "report/ReportHelpers.h"
+#include "report/RunProgress.h"
 #include "report/StagedOutput.h"
 #include "base/OptionScan.h"
 #include "base/RunEnd.h"
 
 namespace {
 
-constexpr const char* kCommonOptions = "D:P:G:S:s:E:d:o:v::K:O:x:";
+constexpr const char* kCommonOptions = "D:P:G:S:s:E:d:o:v::K:O:x:V:";
 
 constexpr const char* kCommonUsage =
     "Options:\n"
@@ -135,6 +136,9 @@ BaseStateLevelSolver::BaseStateLevelSolver(BaseStateLevel* level, const char* na
       case 'x':
         replaceCopy(export_filename, value);
         break;
+      case 'V':
+        replaceCopy(vector_filename, value);
+        break;
       default:
         break;  // another component's letter
     }
@@ -185,6 +189,7 @@ void BaseStateLevelSolver::refuseClashingOutputs(
   if (debug_enabled) outputs.push_back({"debug file", debug_filename});
   if (state_prob_enabled) outputs.push_back({"state occupancy file", state_prob_filename});
   if (export_filename != nullptr) outputs.push_back({"export file", export_filename});
+  if (vector_filename != nullptr) outputs.push_back({"vector file", vector_filename});
   for (const std::string& plot :
        plotFilePaths(*state_level, runNames(), STEADY_STATE_REWARD, -1.0, -1.0)) {
     outputs.push_back({"plot file", plot});
@@ -208,6 +213,21 @@ RunNames BaseStateLevelSolver::runNames() const {
   names.solver_directory = orEmpty(solver_path);
   names.state_space_directory = orEmpty(ssg_path);
   return names;
+}
+
+void BaseStateLevelSolver::writeRunExport(RunExport& run) const {
+  run.project = orEmpty(project_name);
+  run.study = orEmpty(study_name);
+  run.experiment = orEmpty(experiment_name);
+  run.state_space_directory = orEmpty(ssg_path);
+  run.solver_directory = orEmpty(solver_path);
+  run.method = orEmpty(solver_name);
+  run.times.clear();
+  for (RunPhase phase : {RunPhase::Loading, RunPhase::Switching, RunPhase::Checking,
+                         RunPhase::Iterating, RunPhase::Evaluating}) {
+    run.times.push_back({RunProgress::name(phase), runProgress().seconds(phase)});
+  }
+  if (!writeJsonExport(export_file, run)) fatal_error(stdout, "can't write export file");
 }
 
 void BaseStateLevelSolver::openOutputs(bool csv_wanted) {
@@ -234,6 +254,12 @@ void BaseStateLevelSolver::openOutputs(bool csv_wanted) {
       fatal_open_error(stdout, "can't open export file", export_filename, errno);
     }
   }
+  if (vector_filename != nullptr) {
+    vector_file = openStagedOutput(vector_filename);
+    if (vector_file == nullptr) {
+      fatal_open_error(stdout, "can't open vector file", vector_filename, errno);
+    }
+  }
 }
 
 void BaseStateLevelSolver::initializeDatabaseData() {
@@ -252,6 +278,7 @@ void BaseStateLevelSolver::closeOutputs(bool complete) {
     csv_file = nullptr;
     state_prob_file = nullptr;
     export_file = nullptr;
+    vector_file = nullptr;
   } else {
     // Every staged file is checked before the results say "Finished:", and
     // renamed only after the results file closed without error.
@@ -264,6 +291,9 @@ void BaseStateLevelSolver::closeOutputs(bool complete) {
     FILE* exported = export_file;
     export_file = nullptr;
     if (exported != nullptr) finishStagedOutput(exported);
+    FILE* vector = vector_file;
+    vector_file = nullptr;
+    if (vector != nullptr) finishStagedOutput(vector);
   }
   if (output_file != nullptr) fprintf(output_file, "Finished: %s\n", getAsciiTime());
   FILE* results = output_file;
@@ -280,7 +310,7 @@ BaseStateLevelSolver::~BaseStateLevelSolver() {
   if (output_file != nullptr) fprintf(output_file, "Finished: %s\n", getAsciiTime());
   for (char* s : {solver_name, ssg_path, solver_path, project_name, study_name, experiment_name,
                   debug_filename, output_filename, csv_filename, state_prob_filename,
-                  export_filename}) {
+                  export_filename, vector_filename}) {
     delete[] s;
   }
   free(db_info);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pv/RunNames.h"
+#include "report/JsonExport.h"
 #include "report/PathClash.h"
 #include "report/SolverDBInfo.h"
 #include "solver/IterationOutcome.h"
@@ -26,8 +27,9 @@ class BaseStateLevelSolver {
   virtual void initialize();
   // The normal end of a run: checks and closes every output, writing
   // "Finished:" to the results; `complete` renames the staged outputs
-  // (CSV, occupancy, plot files) to their final names, otherwise they are
-  // removed. A failed write ends the run through fatal_error.
+  // (CSV, occupancy, export, vector, plot files) to their final names,
+  // otherwise they are removed. A failed write ends the run through
+  // fatal_error.
   void closeOutputs(bool complete);
   virtual void ShowCmdLineOptions() = 0;
 
@@ -42,7 +44,7 @@ class BaseStateLevelSolver {
   // directory. `other_outputs` are files that a library writes for the run.
   void refuseClashingOutputs(bool csv_wanted,
                              const std::vector<NamedPath>& other_outputs = {}) const;
-  // Opens debug and results files, stages CSV and export, and holds the
+  // Opens debug and results files, stages CSV, export and vector, and holds the
   // staged commits until closeOutputs. A file that cannot be opened ends
   // the run through fatal_error.
   void openOutputs(bool csv_wanted);
@@ -50,6 +52,11 @@ class BaseStateLevelSolver {
   // The names the evaluation prints and builds file names from; a name
   // not given is empty.
   RunNames runNames() const;
+
+  // Completes `run` with the names of the command line, the method and the
+  // phase times, and writes it to the export file; a failed write ends the
+  // run through fatal_error.
+  void writeRunExport(RunExport& run) const;
 
   void ShowCommonCmdLineOptions(const char* name);
   // The full usage text: the common lines, then the method's own line.
@@ -88,6 +95,9 @@ class BaseStateLevelSolver {
   // -x: the JSON record of the run, opened with the other outputs.
   char* export_filename = nullptr;
   FILE* export_file = nullptr;
+  // -V: the whole vector at full precision, staged with the other outputs.
+  char* vector_filename = nullptr;
+  FILE* vector_file = nullptr;
   double user_time = 0;
   double system_time = 0;
   SolverDBInfo* db_info = nullptr;

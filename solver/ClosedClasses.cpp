@@ -31,6 +31,10 @@ bool everyStateReaches(int n, const PredecessorLists& graph, int target) {
 }
 
 std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
+  return closedClassMembership(n, graph).classes;
+}
+
+ClassMembership closedClassMembership(int n, const PredecessorLists& graph) {
   // The search walks the reversed graph (from a state to its predecessors);
   // its components are those of the chain. A chain transition w -> v leaves
   // the class of w exactly when the search, standing at v, meets w in a
@@ -103,19 +107,24 @@ std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
     }
   }
 
-  // The smallest states of the closed classes, in one ascending pass.
-  std::vector<std::vector<int>> named(size.size());
+  // The closed classes are numbered in the order of their smallest state:
+  // the first state met in an ascending pass opens its class.
+  const int components = static_cast<int>(size.size());
+  std::vector<int> number(static_cast<std::size_t>(components), -1);
+  ClassMembership result;
+  result.class_of.assign(static_cast<std::size_t>(n), -1);
   for (int s = 0; s < n; ++s) {
     const int c = mark[s] - n;
-    if (!left[c] && named[c].size() < kNamedClassStates) named[c].push_back(s);
+    if (left[c]) continue;
+    if (number[c] < 0) {
+      number[c] = static_cast<int>(result.classes.size());
+      result.classes.push_back({size[c], first[c], {}});
+    }
+    ClosedClass& closed = result.classes[static_cast<std::size_t>(number[c])];
+    if (closed.states.size() < kNamedClassStates) closed.states.push_back(s);
+    result.class_of[static_cast<std::size_t>(s)] = number[c];
   }
-  std::vector<ClosedClass> closed;
-  for (int c = 0; c < static_cast<int>(size.size()); ++c) {
-    if (!left[c]) closed.push_back({size[c], first[c], std::move(named[c])});
-  }
-  std::sort(closed.begin(), closed.end(),
-            [](const ClosedClass& a, const ClosedClass& b) { return a.first < b.first; });
-  return closed;
+  return result;
 }
 
 std::vector<int> closedClassSizes(int n, const PredecessorLists& graph) {

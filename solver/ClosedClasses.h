@@ -41,6 +41,14 @@ struct ClosedClass {
 // Every closed class, in the order of their smallest state.
 std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph);
 
+// The closed classes as closedClasses gives them, and for every state the
+// index of its class in that list, or -1 for a transient state.
+struct ClassMembership {
+  std::vector<ClosedClass> classes;
+  std::vector<int> class_of;
+};
+ClassMembership closedClassMembership(int n, const PredecessorLists& graph);
+
 // The size of every closed class, in the order of their smallest state.
 // Strongly connected components by Tarjan's method with an explicit stack
 // (no recursion, so a long path of states cannot overflow the call stack);

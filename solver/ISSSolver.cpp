@@ -15,6 +15,8 @@
 #include "report/RunProgress.h"
 #include "report/SolverDBInfo.h"
 #include "report/StagedOutput.h"
+#include "base/RunEnd.h"
+#include "report/VectorFile.h"
 #include "solver/EvaluationHandOver.h"
 #include "solver/IterationOptions.h"
 #include "solver/ReducibleChainMessage.h"
@@ -41,6 +43,7 @@ ISSSolver::ISSSolver(BaseStateLevel* level, int argc, char** argv, const char* n
   weight = options.weight;
   maxiter = options.maxiter;
   complementary_cdf = options.complementary_cdf;
+  long_run = options.long_run;
   title = strDup(long_title);
 }
 
@@ -57,6 +60,15 @@ ISSSolver::~ISSSolver() {
 void ISSSolver::ShowCmdLineOptions() { fputs(usageText().c_str(), stderr); }
 
 void ISSSolver::initialize() {
+  // Before any output is opened: a refused run leaves the previous files.
+  if (long_run && state_level != nullptr &&
+      !initialStateInRange(state_level->getInitialState(), state_level->getNumberOfStates())) {
+    const std::string arm = std::string(orEmpty(ssg_path)) + orEmpty(experiment_name) + ".arm";
+    throw RunEnd(stderr,
+                 initialStateRefusal("tarvex-iss", state_level->getInitialState(),
+                                     state_level->getNumberOfStates(), arm),
+                 1);
+  }
   BaseStateLevelSolver::initialize();
   num_states = state_level->getNumberOfStates();
   num_nonzero = 0;
@@ -80,17 +92,28 @@ IterationOutcome ISSSolver::solve() {
   runProgress().enter(RunPhase::Checking);
   initialize_ds();
   const clock_t start = clock();
-  if (const std::optional<IterationOutcome> refusal = refuseUnsolvableChain()) return *refusal;
+  bool long_run_needed = false;
+  if (const std::optional<IterationOutcome> refusal = refuseUnsolvableChain(long_run_needed)) {
+    return *refusal;
+  }
   runProgress().enter(RunPhase::Iterating);
-  iterate();
+  if (long_run_needed) {
+    solveLongRun();
+  } else {
+    iterate();
+  }
   user_time = static_cast<double>(clock() - start) / CLOCKS_PER_SEC;
   system_time = 0;
   runProgress().clear();
   output();
+  if (long_run_summary) writeLongRunReport(output_file, *long_run_summary);
   const IterationOutcome result = outcome();
-  if (result != IterationOutcome::Converged) fputs(nonConvergenceHint().c_str(), stderr);
+  const RunEndFacts facts = runEndFacts();
+  fputs((result != IterationOutcome::Converged ? stallHint(facts) : accuracyWarning(facts)).c_str(),
+        stderr);
   updatedb();
   if (state_prob_enabled) print_states();
+  if (vector_file != nullptr) print_vector();
   writeEvaluationHeading(output_file);
   // The results appearing on the terminal show the progress themselves.
   runProgress().enter(RunPhase::Evaluating, isatty(fileno(output_file)) == 0);
@@ -99,17 +122,25 @@ IterationOutcome ISSSolver::solve() {
           complementary_cdf, STEADY_STATE_REWARD, db_entity, db_exp_index,
           export_file != nullptr ? &variables : nullptr);
   if (export_file != nullptr) {
-    const char* name = result == IterationOutcome::Converged       ? "converged"
-                       : result == IterationOutcome::IterationLimit ? "iteration-limit"
-                                                                    : "divergent";
-    writeExport(name, residual(), std::move(variables));
+    writeExport(exportOutcomeName(result), residual(), std::move(variables));
   }
   cleanup();
   return result;
 }
 
 std::optional<IterationOutcome> ISSSolver::refuseUnsolvableChain() {
+  bool long_run_needed = false;
+  return refuseUnsolvableChain(long_run_needed);
+}
+
+std::optional<IterationOutcome> ISSSolver::refuseUnsolvableChain(bool& long_run_needed) {
   const bool absorbing = !prepare_iteration();
+  // A chain with one closed class has the same limit from every start: -i
+  // changes nothing there.
+  if (long_run && absorbing) {
+    long_run_needed = true;
+    return std::nullopt;
+  }
   runProgress().enter(RunPhase::Checking);
   IterationOutcome refusal = IterationOutcome::AbsorbingState;
   std::string message = kAbsorbingStateMessage;
@@ -127,6 +158,10 @@ std::optional<IterationOutcome> ISSSolver::refuseUnsolvableChain() {
   } else {
     const std::vector<ClosedClass> closed = reducible_classes();
     if (closed.size() <= 1) return std::nullopt;
+    if (long_run) {
+      long_run_needed = true;
+      return std::nullopt;
+    }
     std::vector<int> sizes;
     for (const ClosedClass& c : closed) sizes.push_back(c.size);
     refusal = IterationOutcome::ReducibleChain;
@@ -137,6 +172,7 @@ std::optional<IterationOutcome> ISSSolver::refuseUnsolvableChain() {
   runProgress().clear();
   writeRefusal(output_file, message);
   std::fputs(states_note.c_str(), stderr);
+  std::fputs(longRunHint("tarvex-iss").c_str(), stderr);
   std::fflush(stderr);
   cleanup();
   writeExport(export_name, 0, {});
@@ -175,12 +211,6 @@ void ISSSolver::writeExport(const char* outcome_name, double residual_norm,
                             std::vector<VariableSummary> variables) {
   if (export_file == nullptr) return;
   RunExport run;
-  run.project = orEmpty(project_name);
-  run.study = orEmpty(study_name);
-  run.experiment = orEmpty(experiment_name);
-  run.state_space_directory = orEmpty(ssg_path);
-  run.solver_directory = orEmpty(solver_path);
-  run.method = orEmpty(solver_name);
   run.weight = weight;
   run.accuracy = accuracy;
   run.max_iterations = maxiter;
@@ -190,45 +220,25 @@ void ISSSolver::writeExport(const char* outcome_name, double residual_norm,
   run.outcome = outcome_name;
   run.max_difference = max_diff;
   run.residual = residual_norm;
+  run.error_estimate = estimate.error;
+  run.convergence_factor = estimate.convergence_factor;
   run.cpu_seconds = user_time + system_time;
-  for (RunPhase phase : {RunPhase::Loading, RunPhase::Switching, RunPhase::Checking,
-                         RunPhase::Iterating, RunPhase::Evaluating}) {
-    run.times.push_back({RunProgress::name(phase), runProgress().seconds(phase)});
-  }
   run.variables = std::move(variables);
-  if (!writeJsonExport(export_file, run)) fatal_error(stdout, "can't write export file");
+  writeRunExport(run);
 }
 
-std::string ISSSolver::nonConvergenceHint() const {
-  const IterationOutcome result = outcome();
-  char line[256];
-  std::string text;
-  std::snprintf(line, sizeof line, "tarvex-iss: the iteration %s after %d iterations",
-                result == IterationOutcome::Divergent ? "diverged" : "did not converge",
-                iterations);
-  text = line;
-  const int shown = std::min<int>(recent_count, static_cast<int>(recent_diffs.size()));
-  if (shown > 0) {
-    text += "; last maximum differences:";
-    for (int k = recent_count - shown; k < recent_count; ++k) {
-      std::snprintf(line, sizeof line, " %.3e", recent_diffs[k % recent_diffs.size()]);
-      text += line;
-    }
-  }
-  std::snprintf(line, sizeof line, " (accuracy %.1e)\n", accuracy);
-  text += line;
-  const bool jacobi = solver_name != nullptr && std::string(solver_name) == "jacobi";
-  if (jacobi) {
-    text += "tarvex-iss: hint: Jacobi oscillates on periodic chains: a weight below 1 such as "
-            "-w 0.5, or SOR (without -j), usually converges\n";
-  } else if (weight > 1) {
-    text += "tarvex-iss: hint: SOR with a weight above 1 may diverge: try weight 1 (-w 1)\n";
-  }
-  if (result == IterationOutcome::IterationLimit) {
-    text += "tarvex-iss: hint: if the differences still fall, a higher limit (-m) lets the "
-            "iteration finish\n";
-  }
-  return text;
+RunEndFacts ISSSolver::runEndFacts() const {
+  RunEndFacts facts;
+  facts.program = "tarvex-iss";
+  facts.method = orEmpty(solver_name);
+  facts.weight = weight;
+  facts.accuracy = accuracy;
+  facts.states = num_states;
+  facts.iterations = iterations;
+  facts.outcome = outcome();
+  facts.recent_changes = lastChanges(history);
+  facts.estimate = estimate;
+  return facts;
 }
 
 bool ISSSolver::prepare_iteration() {
@@ -272,6 +282,10 @@ void ISSSolver::updatedb() { recordSolve(db_info, summary()); }
 void ISSSolver::print_states() {
   writeOccupancyHeader(state_prob_file, num_states);
   writeOccupancyLines(state_prob_file, 0, solution_vector, num_states);
+}
+
+void ISSSolver::print_vector() {
+  writeVectorLines(vector_file, 0, solution_vector, num_states);
 }
 
 void ISSSolver::cleanup() {

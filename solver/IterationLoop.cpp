@@ -1,6 +1,11 @@
 // The iteration loop of the sequential driver: the sweeps with their
 // progress lines and divergence watch, and the normalisation of the result.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <optional>
 #include <cstdio>
 
 #include "report/RunProgress.h"
@@ -24,15 +29,12 @@ void ISSSolver::perform_measured_sweep() {
 
 void ISSSolver::iterate() {
   iterations = 0;
-  recent_count = 0;
+  history.clear();
   double previous_difference = kInitialPreviousDifference;
   for (;;) {
     perform_measured_sweep();
     ++iterations;
-    recent_diffs[recent_count++ % recent_diffs.size()] = max_diff;
-    if (recent_count == 2 * static_cast<int>(recent_diffs.size())) {
-      recent_count = static_cast<int>(recent_diffs.size());  // same slots, no overflow
-    }
+    history.push(max_diff);
     runProgress().iteration(iterations, max_diff, accuracy);
     if (verbosity > 0 && iterations % verbosity == 0) {
       runProgress().clear();
@@ -43,6 +45,7 @@ void ISSSolver::iterate() {
     if (!continueSweeping(record(), accuracy, maxiter)) break;
     previous_difference = max_diff;
   }
+  estimate = estimateError(history, normalisedChangeOfOneMoreSweep());
   double sum = 0;
   for (int i = 0; i < num_states; ++i) sum += solution_vector[i];
   const double scale = 1 / sum;
@@ -58,11 +61,31 @@ void ISSSolver::iterate() {
   if (!(guard == 0)) non_finite = true;
 }
 
+std::optional<double> ISSSolver::normalisedChangeOfOneMoreSweep() {
+  if (non_finite || history.size() < 2) return std::nullopt;
+  // The iterate is kept and put back, so that the extra sweep changes
+  // nothing of the run's results. Without room for the copy there is no
+  // measure, and the run goes on without it.
+  std::unique_ptr<double[]> kept(new (std::nothrow) double[static_cast<std::size_t>(num_states)]);
+  if (kept == nullptr) return std::nullopt;
+  std::copy(solution_vector, solution_vector + num_states, kept.get());
+  const double kept_max_diff = max_diff;
+  perform_measured_sweep();
+  const double change = normalisedChange(kept.get(), solution_vector, num_states);
+  std::copy(kept.get(), kept.get() + num_states, solution_vector);
+  max_diff = kept_max_diff;
+  non_finite = false;
+  return change;
+}
+
 SweepRecord ISSSolver::record() const {
   return SweepRecord{iterations, max_diff, divergence_norm, non_finite};
 }
 
-IterationOutcome ISSSolver::outcome() const { return decideOutcome(record(), accuracy); }
+IterationOutcome ISSSolver::outcome() const {
+  if (long_run_outcome) return *long_run_outcome;
+  return decideOutcome(record(), accuracy);
+}
 
 double ISSSolver::vnorm() {
   double norm = kVnormFloor;

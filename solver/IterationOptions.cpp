@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kIterativeOptions = "a:w:m:c";
+constexpr const char* kIterativeOptions = "a:w:m:ci";
 
 // Leading blanks are not part of a number the user typed as one word.
 bool startsLikeANumber(const char* word) {
@@ -104,6 +104,9 @@ IterationOptions readIterationOptions(int argc, char** argv, const std::string& 
       }
       case 'c':
         options.complementary_cdf = true;
+        break;
+      case 'i':
+        options.long_run = true;
         break;
       default:
         break;  // another component's letter

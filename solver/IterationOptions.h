@@ -1,4 +1,4 @@
-// The iterative driver's options (-a, -w, -m, -c) as its scan reads them.
+// The iterative driver's options (-a, -w, -m, -c, -i) as its scan reads them.
 // A value is taken only when the whole word is one acceptable number: a
 // leading number followed by anything else was once read silently (-a 1e-12
 // as one digit, -m 5000x as 5000), giving a run that looked right and was not.
@@ -11,6 +11,7 @@ struct IterationOptions {
   double weight = 1.0;
   int maxiter = 300000;
   bool complementary_cdf = false;
+  bool long_run = false;  // -i: the long-run distribution from the initial state
 };
 
 // Scans the command line with the driver's option string. A value that is

@@ -8,3 +8,20 @@ enum class IterationOutcome {
   AbsorbingState,  // refused before the first sweep: the run has no results
   ReducibleChain,  // refused before the first sweep: two or more closed classes
 };
+
+// The outcome as the export file names it.
+inline const char* exportOutcomeName(IterationOutcome outcome) {
+  switch (outcome) {
+    case IterationOutcome::Converged:
+      return "converged";
+    case IterationOutcome::IterationLimit:
+      return "iteration-limit";
+    case IterationOutcome::Divergent:
+      return "divergent";
+    case IterationOutcome::AbsorbingState:
+      return "absorbing-state";
+    case IterationOutcome::ReducibleChain:
+      return "reducible";
+  }
+  return "";
+}

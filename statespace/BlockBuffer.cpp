@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "report/RunProgress.h"
+
 void BlockBuffer::start(std::size_t bytes, long long offset) {
   if (!data || capacity < bytes) {
     capacity = bytes;
@@ -32,6 +34,8 @@ bool BlockBuffer::refill(std::FILE* file) {
     std::memmove(data.get(), pos, kept);
   }
   const std::size_t got = std::fread(data.get() + kept, 1, capacity - kept, file);
+  // Once per block, never per number: the terminal's line shows the bytes.
+  runProgress().addBytesRead(static_cast<long long>(got));
   pos = data.get();
   end = pos + kept + got;
   *end = '\0';

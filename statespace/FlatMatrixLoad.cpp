@@ -12,7 +12,7 @@
 
 #include "statespace/FlatStateLevel.h"
 #include "statespace/LoadFailure.h"
-#include "statespace/StorageSizes.h"
+#include "statespace/StorageFootprint.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
   // until then only as many lines are allocated as could be there.
   const int line_capacity = rowsThatFit(arm.fileSize(), n);
   if (line_capacity == n) header_read();
-  require_plausible_allocation(static_cast<double>(line_capacity) * storage_sizes::kPerLine);
+  require_plausible_allocation(static_cast<double>(line_capacity) * storage_footprint::kBytesPerLine);
   rates.allocateLines(line_capacity);
   minor_index = std::make_unique_for_overwrite<int*[]>(line_capacity);
   major_size = std::make_unique_for_overwrite<int[]>(line_capacity);

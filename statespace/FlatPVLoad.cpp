@@ -8,6 +8,7 @@
 
 #include "statespace/FlatStateLevel.h"
 #include "statespace/LoadFailure.h"
+#include "statespace/StorageFootprint.h"
 #include "statespace/TokenReader.h"
 #include "statespace/VarRecordRules.h"
 
@@ -40,7 +41,7 @@ void FlatStateLevel::loadPVValues() {
   // The table is refused at once when the machine could never hold it,
   // even in its smallest form.
   require_plausible_allocation(static_cast<double>(pv_count) * state_count *
-                               VariableValues::bytesPerState(VariableValues::Form::Bytes));
+                               storage_footprint::kBytesPerStateByteCoded);
   pv_values.reserve(pv_count);
   for (int j = 0; j < pv_count; ++j) pv_values.emplace_back(state_count);
 

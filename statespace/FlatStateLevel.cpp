@@ -11,7 +11,18 @@
 #include "base/RunEnd.h"
 #include "base/WorkerThreads.h"
 
+#include "report/RunProgress.h"
 #include "statespace/LoadFailure.h"
+
+namespace {
+
+// Bytes of a regular file, 0 when it is none (its size says nothing then).
+long long regularFileSize(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
+}
+
+}  // namespace
 
 FlatStateLevel::FlatStateLevel(const std::string& base) : base_name(base) {
   // Only whether the marker exists matters, not what it holds; it is never
@@ -23,10 +34,14 @@ FlatStateLevel::FlatStateLevel(const std::string& base) : base_name(base) {
     failLoad(LoadFailure::DeterministicModel);
   }
   loadMatrixAndPVValues();
+  // The type file's complaints go to standard error, clear of the line.
+  runProgress().clear();
   if (!readPVTypeFileIfPresent(base_name + ".pvtype")) throw RunEnd(stderr, pv_type_failure, 1);
 }
 
 void FlatStateLevel::loadMatrixAndPVValues() {
+  runProgress().expectBytes(regularFileSize(base_name + ".arm") +
+                            regularFileSize(base_name + ".var"));
   // The .var file is read on a second thread while the .arm rows are read;
   // it needs only the number of states from the .arm header. Its failure is
   // reported only after the .arm file has been read whole, so that a run

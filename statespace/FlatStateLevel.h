@@ -56,6 +56,12 @@ class FlatStateLevel : public BaseStateLevel {
   // Loads `base` + ".arm", ".var" and ".pvtype"; a ".det" file, or a
   // failure with the first three files, ends the run with status 1.
   explicit FlatStateLevel(const std::string& base);
+  // A chain held in memory, without files or reward variables, stored by
+  // columns from the start so that it never needs the .arm file: column j's
+  // entries come from rows[e] with rates[e], e in offsets[j] .. offsets[j + 1] - 1.
+  // The solvers walk it as they walk a loaded chain.
+  FlatStateLevel(int states, int initial, const std::vector<std::int64_t>& offsets,
+                 const std::vector<int>& rows, const std::vector<double>& rates);
   ~FlatStateLevel() override;
 
   int getNumberOfStates() override { return state_count; }

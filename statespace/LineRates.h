@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "statespace/DistinctValues.h"
+#include "statespace/CodeTable.h"
 #include "statespace/RateForm.h"
 
 class LineRates {
@@ -19,8 +19,8 @@ class LineRates {
 
   // The chain's distinct rates; the code of a rate indexes it. Empty in the
   // double form.
-  DistinctValues<double>& table() { return table_; }
-  const DistinctValues<double>& table() const { return table_; }
+  CodeTable<double>& table() { return table_; }
+  const CodeTable<double>& table() const { return table_; }
 
   // Room for the starts of `lines` lines, in the present form.
   void allocateLines(int lines) {
@@ -69,7 +69,7 @@ class LineRates {
 
  private:
   RateForm form_ = RateForm::Coded;
-  DistinctValues<double> table_;
+  CodeTable<double> table_;
   int line_count_ = 0;
   std::unique_ptr<double*[]> values_;
   std::unique_ptr<std::uint16_t*[]> codes_;

@@ -53,7 +53,7 @@ void LineStorage::appendLines(int first_line, int line_count, const int* sizes,
     // Codes first, into a chunk of their own; a rate that finds every code
     // taken turns the whole storage into doubles, this chunk in it.
     std::unique_ptr<std::uint16_t[]> codes = std::make_unique_for_overwrite<std::uint16_t[]>(entries);
-    DistinctValues<double>& table = rates.table();
+    CodeTable<double>& table = rates.table();
     bool fits = true;
     for (std::size_t k = 0; k < entries && fits; ++k) {
       const int code = table.codeOf(rate_src[k]);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 #include "report/RunProgress.h"
 #include "statespace/ArmFileReader.h"
@@ -35,6 +36,11 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   requireLineStorage(block_access);
   require(new_orientation != orientation, "new_orientation != orientation", __LINE__);
   runProgress().enter(RunPhase::Switching);
+  const std::string path = base_name + ".arm";
+  // The file is read once more, after the counting below.
+  struct stat info;
+  runProgress().expectBytes(stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size
+                                                                                     : 0);
   const int n = state_count;
 
   // Count the entries of every new line: the present minor indices are the
@@ -60,7 +66,6 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   }
   line_storage.layout(n, major_size.get(), minor_index.get(), rates);
 
-  const std::string path = base_name + ".arm";
   ArmFileReader arm;
   if (!arm.open(path.c_str())) failLoad(LoadFailure::ArmCorrupt);
   int ignored_initial = 0;
@@ -93,7 +98,7 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   const bool coded = rates.coded();
   double** const value_start = rates.values();
   std::uint16_t** const code_start = rates.codes();
-  const DistinctValues<double>& table = rates.table();
+  const CodeTable<double>& table = rates.table();
   auto place = [&] {
     for (int k = 0; k < count; ++k) {
       const int line = batch[k].line;

@@ -12,7 +12,7 @@ void VariableValues::set(int s, const PVPair& pair) {
   // Neighbouring states often share their pair: the last code is tried
   // before the lookup.
   int code = last_code_;
-  if (code < 0 || !DistinctValues<PVPair>::sameBits(table_.values()[code], pair)) {
+  if (code < 0 || !CodeTable<PVPair>::sameBits(table_.values()[code], pair)) {
     code = table_.codeOf(pair);
     last_code_ = code;
   }
@@ -53,18 +53,6 @@ void VariableValues::widenToPairs() {
   shorts_.reset();
   table_.clear();
   form_ = Form::Pairs;
-}
-
-std::size_t VariableValues::bytesPerState(Form form) {
-  switch (form) {
-    case Form::Bytes:
-      return sizeof(std::uint8_t);
-    case Form::Shorts:
-      return sizeof(std::uint16_t);
-    case Form::Pairs:
-      break;
-  }
-  return sizeof(PVPair);
 }
 
 void VariableValues::setUnlisted(const std::vector<bool>& listed) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "statespace/BaseStateLevel.h"
-#include "statespace/DistinctValues.h"
+#include "statespace/CodeTable.h"
 
 class VariableValues {
  public:
@@ -57,8 +57,14 @@ class VariableValues {
   std::size_t distinctCount() const { return table_.size(); }
   // The distinct pairs by code; empty in the pair form.
   const PVPair* distinctPairs() const { return table_.values().data(); }
-  // Per-state storage of a form: 1, 2 or 16 bytes.
-  static std::size_t bytesPerState(Form form);
+  // Every state's code or pair, in the form of the moment, for a pass over
+  // all states without a test per state: state s's pair is
+  // distinctPairs()[byteCodes()[s]] in the byte form,
+  // distinctPairs()[shortCodes()[s]] in the short form, pairs()[s] in the
+  // pair form. Null in the other forms.
+  const std::uint8_t* byteCodes() const { return bytes_.get(); }
+  const std::uint16_t* shortCodes() const { return shorts_.get(); }
+  const PVPair* pairs() const { return pairs_.get(); }
 
  private:
   static constexpr std::size_t kByteCodes = 256;
@@ -68,7 +74,7 @@ class VariableValues {
 
   int states_;
   Form form_ = Form::Bytes;
-  DistinctValues<PVPair> table_;
+  CodeTable<PVPair> table_;
   int last_code_ = -1;  // the code that set() gave last
   std::unique_ptr<std::uint8_t[]> bytes_;
   std::unique_ptr<std::uint16_t[]> shorts_;

@@ -229,17 +229,19 @@ TEST_F(CommandLineTest, ReducibleChainIsRefused) {
   writeFile(at("ssg/pairs.var"), "up\n1 1 0\n");
   writeFile(at("ssg/pairs.pvtype"), "Version:1\nNumPV:1\nName:up\nType:3\nNumTimes:0\n");
   const ProgramResult r =
-      run(required("pairs") + Words{"-o", "results.txt", "-O", "occ.txt", "-x", "run.json"});
+      run(required("pairs") +
+          Words{"-o", "results.txt", "-O", "occ.txt", "-x", "run.json", "-V", "vec.txt"});
   EXPECT_EQ(r.status, 1);
   const std::string message = expected::kTwoClassesOfTwoStates;
   EXPECT_EQ(r.out, message);
   const std::string results = readFile(at("results.txt"));
   EXPECT_TRUE(contains(results, "Matrix diagonalization off.\n\n" + message + "Finished: "));
   EXPECT_FALSE(contains(results, "Solution"));
-  // A refused chain has no results: its staged outputs, the export among
-  // them, never reach their final names.
+  // A refused chain has no results: its staged outputs, the export and the
+  // vector among them, never reach their final names.
   EXPECT_FALSE(std::filesystem::exists(at("occ.txt")));
   EXPECT_FALSE(std::filesystem::exists(at("run.json")));
+  EXPECT_FALSE(std::filesystem::exists(at("vec.txt")));
 
   // Entries of rate 0 between the pairs are no transitions: the classes stay
   // two, whichever method would have solved the chain.

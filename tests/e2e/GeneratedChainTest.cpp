@@ -214,9 +214,17 @@ TEST(GeneratedChainTest, TheProgramSolvesBothFamilies) {
       if (jacobi) args.push_back("-j");
       const ProgramResult run = runProgram(dir.path(), args);
       ASSERT_EQ(run.status, 0) << run.err;
-      // The one variable of type 1, named as left out.
-      EXPECT_EQ(run.err, std::string("Not evaluated (type code other than 3): ") +
-                             (family == ChainFamily::Tandem ? "arrivals" : "transient") + "\n");
+      // The one variable of type 1, named as left out. The tandem chain
+      // contracts slowly (a factor near 0.98 a sweep), so at -a 13 its
+      // estimated error is above ten times the accuracy: the warning and its
+      // hint may come first.
+      std::string notes = run.err;
+      for (const char* opening : {"tarvex-iss: warning: the step test passed",
+                                  "tarvex-iss: hint: more digits help"}) {
+        if (notes.rfind(opening, 0) == 0) notes.erase(0, notes.find('\n') + 1);
+      }
+      EXPECT_EQ(notes, std::string("Not evaluated (type code other than 3): ") +
+                           (family == ChainFamily::Tandem ? "arrivals" : "transient") + "\n");
       const std::string text = readFile(dir.file("results.txt"));
       EXPECT_NE(text.find("Number of states in process: 60\n"), std::string::npos);
       // The diagonal counts as one element per state.

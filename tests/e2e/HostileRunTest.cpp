@@ -151,6 +151,13 @@ TEST_F(HostileRunTest, OutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnything
       {{"-d", "det.link"},
        "ERROR: the debug file det.link is the same file as the deterministic marker file "
        "ssg/three.det; nothing was written.\n"},
+      // The full-precision vector against an input and against the occupancy file.
+      {{"-V", "ssg/three.arm"},
+       "ERROR: the vector file ssg/three.arm is the same file as the state space file "
+       "ssg/three.arm; nothing was written.\n"},
+      {{"-O", "occ.txt", "-V", "occ.txt"},
+       "ERROR: the vector file occ.txt is the same file as the state occupancy file occ.txt; "
+       "nothing was written.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -309,7 +316,10 @@ TEST_F(HostileRunTest, TableLargerThanMemoryIsRefusedAtOnce) {
   writeFile(at("ssg/three.var"), var + "\n");
   const ProgramResult r = run({"-o", "results.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, expected::kMemoryRequirement);
+  // Refused before loading, with the figures after the message.
+  const std::string message = expected::kMemoryRequirement;
+  EXPECT_EQ(r.err.substr(0, message.size()), message);
+  EXPECT_EQ(r.err.compare(message.size(), 24, "tarvex-iss: needs about "), 0) << r.err;
   EXPECT_FALSE(fileExists(at("results.txt")));
 }
 
@@ -404,6 +414,8 @@ TEST_F(HostileRunTest, WriteErrorEndsTheRunNamingTheFile) {
        kNote + "can't write file occ.txt" + kEnd},
       {{"-o", "r.txt", "-d", "debug.txt"}, "debug.txt",
        kNote + "can't write file debug.txt" + kEnd},
+      {{"-o", "r.txt", "-O", "occ.txt", "-V", "vec.txt"}, "vec.txt",
+       kNote + "can't write file vec.txt" + kEnd},
       {{"-o", "r.txt"}, "r.csv", kNote + "can't write file r.csv" + kEnd},
       {{"-o", "r.txt"}, "solver/three.sor.busy.cdf.splot",
        kNote + "can't write file solver/three.sor.busy.cdf.splot" + kEnd},

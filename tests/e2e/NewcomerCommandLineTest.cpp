@@ -90,12 +90,15 @@ TEST_F(NewcomerCommandLineTest, CommandLinesAndWhatTheyEndIn) {
       {{"-O", "out/occ.txt"}, 1, {"-O out/occ.txt", "directory out", missing}, {}, true},
       {{"-d", "plain/d.txt"}, 1, {"-d plain/d.txt", "directory plain", not_directory}, {}, true},
       {{"-x", "out/run.json"}, 1, {"-x out/run.json", "directory out", missing}, {}, true},
+      {{"-V", "plain/vec.txt"}, 1, {"-V plain/vec.txt", "directory plain", not_directory}, {},
+       true},
       // The value in force is the last one.
       {{"-o", "out/r.txt", "-o", "r.txt"}, 0, {"the last, 'r.txt', is used"}, {}, false},
       // A file that cannot be opened: the usual message where it always was,
       // the path and the reason on standard error.
       {{"-o", "sol"}, 1, {"'sol'", is_directory}, {"can't open output file"}, false},
       {{"-x", "sol"}, 1, {"'sol'", is_directory}, {"can't open export file"}, false},
+      {{"-V", "sol"}, 1, {"'sol'", is_directory}, {"can't open vector file"}, false},
       // Letters no component knows: the rest of the word would be values.
       {{"-epsilon", "1e-6"}, 1,
        {"unknown option letters -e, -p in '-epsilon'", "-s the value 'ilon'", "Options:\n",
@@ -230,7 +233,7 @@ TEST_F(NewcomerCommandLineTest, RefusedChainsNameTheirStates) {
       const ProgramResult r = run(required("c") + method + Words{"-o", "r.txt"});
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out.rfind(c.out_start, 0), 0u) << r.out;
-      EXPECT_EQ(r.err, c.note);
+      EXPECT_EQ(r.err, c.note + expected::kLongRunHint);
     }
   }
 }

@@ -214,8 +214,9 @@ TEST_F(RunTest, AbsorbingStateEndsWithStatusOneAfterClosingTheRun) {
   writeFile(ssg("three.arm"), "1 3\n1 2 0.5 3 1.25 0\n2 1 2.0 0\n3 0\n");
   writeFile(at("occ.txt"), "previous run\n");
   writeFile(at("results.csv"), "previous run\n");
+  writeFile(at("vec.txt"), "previous run\n");
   const ProgramResult r = run(requiredOptions() + std::vector<std::string>{
-                                  "-o", "results.txt", "-O", "occ.txt"});
+                                  "-o", "results.txt", "-O", "occ.txt", "-V", "vec.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kAbsorbing);
   const std::string results = readFile(at("results.txt"));
@@ -223,8 +224,9 @@ TEST_F(RunTest, AbsorbingStateEndsWithStatusOneAfterClosingTheRun) {
             std::string::npos);
   EXPECT_EQ(results.find("Solution"), std::string::npos);
   EXPECT_EQ(results.find("Performance variable"), std::string::npos);
-  // Without results the previous state-occupancy and CSV files stay.
+  // Without results the previous state-occupancy, vector and CSV files stay.
   EXPECT_EQ(readFile(at("occ.txt")), "previous run\n");
+  EXPECT_EQ(readFile(at("vec.txt")), "previous run\n");
   EXPECT_EQ(readFile(at("results.csv")), "previous run\n");
 }
 

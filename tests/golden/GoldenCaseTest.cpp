@@ -74,8 +74,9 @@ std::string expectedStream(const fs::path& dir, const char* name) {
 
 class GoldenCaseTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(GoldenCaseTest, EveryOutputMatchesByteForByte) {
-  const fs::path dir = kCases / GetParam();
+// Runs the case with its arguments followed by `extra` and compares.
+void checkCase(const std::string& name, const std::vector<std::string>& extra) {
+  const fs::path dir = kCases / name;
   ASSERT_TRUE(fileExists((dir / "README").string())) << "each case says where its numbers come from";
   const fs::path input = dir / "input";
   const fs::path output = dir / "output";
@@ -88,7 +89,9 @@ TEST_P(GoldenCaseTest, EveryOutputMatchesByteForByte) {
     if (!isPlaceholder(name)) fs::copy_file(input / name, target);
   }
 
-  const testsupport::ProgramResult r = testsupport::runProgram(work.path(), argsOf(dir));
+  std::vector<std::string> args = argsOf(dir);
+  args.insert(args.end(), extra.begin(), extra.end());
+  const testsupport::ProgramResult r = testsupport::runProgram(work.path(), args);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(firstDifference(expectedStream(dir, "stdout"), maskVolatile(r.out)), "") << "stdout";
   EXPECT_EQ(firstDifference(expectedStream(dir, "stderr"), maskVolatile(r.err)), "") << "stderr";
@@ -113,6 +116,14 @@ TEST_P(GoldenCaseTest, EveryOutputMatchesByteForByte) {
           << name << " is an input and must stay unchanged";
     }
   }
+}
+
+TEST_P(GoldenCaseTest, EveryOutputMatchesByteForByte) { checkCase(GetParam(), {}); }
+
+// Every case is a chain with one closed class, whose limit does not depend on
+// the start: the long run from the initial state is the same run, byte for byte.
+TEST_P(GoldenCaseTest, TheLongRunFromTheInitialStateChangesNothing) {
+  checkCase(GetParam(), {"-i"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenCaseTest, ::testing::ValuesIn(caseNames()),

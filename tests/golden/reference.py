@@ -5,9 +5,11 @@ Reads a flat state space (.arm, .var, .pvtype) and recomputes, in plain
 double-precision arithmetic in the documented order, what the solver's
 numbers must be: the sweep count and last largest change, the normalised
 steady-state vector, each steady-state variable's mean and variance, and the
-points of its distribution. It writes the state-occupancy file, the CSV blocks
-and the plot files into an output directory, so that they can be compared with
-the committed expected files:
+points of its distribution, built from its distinct values in ascending
+order, each one's probability summed over its states in state order. It
+writes the state-occupancy file, the CSV blocks and the plot files into an
+output directory, so that they can be compared with the committed expected
+files:
 
     tests/golden/reference.py SSG_DIR EXPERIMENT OUT_DIR [--jacobi] \
         [--project P --study S --solver-dir DIR]
@@ -94,33 +96,18 @@ def solve(n, entries, jacobi, weight=1.0, accuracy=1e-9, maxiter=300000):
     return iterations, max_diff, [v * scale for v in x]
 
 
-def heapsort(keys, carried):
-    n = len(keys)
-    l, ir = n // 2, n - 1
-    while True:
-        if l > 0:
-            l -= 1
-            rk, rc = keys[l], carried[l]
-            i = l
+def distinct_values(values, pi):
+    """Each distinct value with its states' probabilities summed in state
+    order, by ascending value: one entry per point of the plots."""
+    sums = {}
+    for s in range(len(values)):
+        v = values[s] + 0.0  # -0.0 joins 0.0 and prints as 0
+        if v in sums:
+            sums[v] = sums[v] + pi[s]
         else:
-            rk, rc = keys[ir], carried[ir]
-            keys[ir], carried[ir] = keys[0], carried[0]
-            ir -= 1
-            if ir == 0:
-                keys[0], carried[0] = rk, rc
-                return
-            i = 0
-        j = 2 * i + 1
-        while j <= ir:
-            if j < ir and keys[j] < keys[j + 1]:
-                j += 1
-            if rk < keys[j]:
-                keys[i], carried[i] = keys[j], carried[j]
-                i = j
-                j = 2 * j + 1
-            else:
-                break
-        keys[i], carried[i] = rk, rc
+            sums[v] = pi[s]
+    keys = sorted(sums)
+    return keys, [sums[v] for v in keys]
 
 
 def cumulative_points(v, p):
@@ -222,8 +209,7 @@ def main():
             second += v * (pi[s] * v)
         variance = second - mean * mean
         print("%s: mean %e variance %e" % (name, mean, variance))
-        v, p = list(values[k]), list(pi)
-        heapsort(v, p)
+        v, p = distinct_values(values[k], pi)
         stem = os.path.join(solver_dir, "%s.%s.%s." % (args.experiment, method, name))
         with open(stem + "cdf.splot", "w") as f:
             f.write(splot("Probability Distribution Function (CDF)", name, -1.0, mean, variance,

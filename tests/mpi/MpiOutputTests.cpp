@@ -54,8 +54,8 @@ std::unique_ptr<TempDir> makeRunDirectory() {
   for (const char* suffix : {".arm", ".var", ".pvtype", ".parm"}) {
     std::filesystem::copy_file(kFixtures + "three" + suffix, dir->file("ssg/three") + suffix);
   }
-  for (const char* name : {"r.txt", "r.csv", "occ.txt", "debug.txt", "three.sor.busy.pdf.splot",
-                           "three.sor.busy.cdf.splot"}) {
+  for (const char* name : {"r.txt", "r.csv", "occ.txt", "vec.txt", "run.json", "debug.txt",
+                           "three.sor.busy.pdf.splot", "three.sor.busy.cdf.splot"}) {
     writeFile(dir->file(std::string("sol/") + name), std::string("earlier ") + name + "\n");
   }
   return dir;
@@ -101,9 +101,12 @@ TEST(MpiCommandLine, RefusedCommandLinesEndBeforeAnythingIsWritten) {
        {"-P", "Proj", "-E", "three", "-G", "ssg/", "-s", "sol/"},
        "tarvex-iss-mpi: missing required option -S\n",
        true},
-      {"JSON record asked for", {"-x", "sol/run.json"},
-       "tarvex-iss-mpi: option -x: the distributed solver writes no JSON record of the run "
-       "(tarvex-iss does); nothing was run\n"},
+      {"vector file is the .arm file", {"-V", "ssg/three.arm"},
+       "ERROR: the vector file ssg/three.arm is the same file as the state space file "
+       "ssg/three.arm; nothing was written.\n"},
+      {"export file is the occupancy file", {"-O", "sol/occ.txt", "-x", "sol/occ.txt"},
+       "ERROR: the export file sol/occ.txt is the same file as the state occupancy file "
+       "sol/occ.txt; nothing was written.\n"},
       {"occupancy file is the .var file", {"-O", "ssg/three.var"},
        "ERROR: the state occupancy file ssg/three.var is the same file as the performance "
        "variable file ssg/three.var; nothing was written.\n"},
@@ -215,12 +218,13 @@ TEST(MpiOutputs, OneSweepUnderAnIterationLimitIsNotConvergence) {
 
 // A write that fails ends the run with status 1 and names the file; no
 // companion CSV appears beside a device; the staged outputs (CSV, occupancy,
-// plot files) keep their earlier content.
+// vector, plot files) keep their earlier content.
 TEST(MpiOutputs, FailedWriteEndsTheRunAndKeepsEarlierOutputs) {
   const std::vector<std::vector<std::string>> cases = {
       {"-o", "/dev/full"},
       {"-o", "sol/r.txt", "-O", "/dev/full"},
       {"-o", "sol/r.txt", "-O", "sol/occ.txt", "-d", "/dev/full"},
+      {"-o", "sol/r.txt", "-O", "sol/occ.txt", "-V", "/dev/full"},
   };
   std::vector<std::unique_ptr<TempDir>> dirs;
   std::vector<std::vector<std::string>> args;
@@ -248,7 +252,7 @@ TEST(MpiOutputs, FailedWriteEndsTheRunAndKeepsEarlierOutputs) {
 }
 
 // A run that ends without results, refused or aborted, leaves the earlier
-// CSV, occupancy and plot files as they were and no temporary file beside
+// CSV, occupancy, vector, export and plot files as they were and no temporary file beside
 // them; only the results text, written as it goes, says what happened.
 TEST(MpiOutputs, RunWithoutResultsLeavesEarlierOutputsAsTheyWere) {
   struct Case {
@@ -277,7 +281,10 @@ TEST(MpiOutputs, RunWithoutResultsLeavesEarlierOutputsAsTheyWere) {
     auto before = snapshot(dir->path());
     const ProgramResult r = runMpi(
         dir->path(), c.ranks,
-        baseOptions() + std::vector<std::string>{"-o", "sol/r.txt", "-O", "sol/occ.txt"} + c.extra);
+        baseOptions() +
+            std::vector<std::string>{"-o", "sol/r.txt", "-O", "sol/occ.txt", "-V", "sol/vec.txt",
+                                     "-x", "sol/run.json"} +
+            c.extra);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.out, c.out)) << r.out;
     EXPECT_TRUE(contains(r.err, c.err)) << r.err;

@@ -123,8 +123,15 @@ std::vector<double> denseSteadyState(const TestChain& chain) {
 }
 
 ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::string>& args,
-                     const std::vector<std::string>& wrapper) {
+                     const std::vector<std::string>& wrapper, bool err_on_terminal) {
+  return runMpiProgram(TARVEX_ISS_MPI_PATH, cwd, ranks, args, wrapper, err_on_terminal);
+}
+
+ProgramResult runMpiProgram(const std::string& program, const std::string& cwd, int ranks,
+                            const std::vector<std::string>& args,
+                            const std::vector<std::string>& wrapper, bool err_on_terminal) {
   testsupport::Process process;
+  process.err_on_terminal = err_on_terminal;
   // The limit only turns a hang into a failure; it is far above any real run
   // so that a loaded machine (parallel builds, several test runs at once,
   // sanitized ranks) never ends a slow but sound run. SIGKILL follows if
@@ -133,7 +140,7 @@ ProgramResult runMpi(const std::string& cwd, int ranks, const std::vector<std::s
   for (const std::string& word :
        {std::string("/usr/bin/timeout"), std::string("-k"), std::string("10"),
         std::to_string(kMpiRunLimit), std::string(TARVEX_MPIEXEC), std::string("-n"),
-        std::to_string(ranks), std::string(TARVEX_ISS_MPI_PATH)}) {
+        std::to_string(ranks), program}) {
     process.argv.push_back(word);
   }
   process.argv.insert(process.argv.end(), args.begin(), args.end());

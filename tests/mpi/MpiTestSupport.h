@@ -47,10 +47,18 @@ inline constexpr int kMpiRunLimit = 600;
 // tarvex-iss-mpi under mpirun with `ranks` processes, in `cwd`, with no
 // standard input, killed after kMpiRunLimit seconds so that a hang fails the
 // test instead of blocking it. `wrapper`, when given, starts the whole
-// command (a mount namespace, say).
+// command (a mount namespace, say). With `err_on_terminal` mpirun's standard
+// error is a pseudo-terminal (ProcessRunner.h).
 testsupport::ProgramResult runMpi(const std::string& cwd, int ranks,
                                   const std::vector<std::string>& args,
-                                  const std::vector<std::string>& wrapper = {});
+                                  const std::vector<std::string>& wrapper = {},
+                                  bool err_on_terminal = false);
+
+// The same for another MPI program.
+testsupport::ProgramResult runMpiProgram(const std::string& program, const std::string& cwd,
+                                         int ranks, const std::vector<std::string>& args,
+                                         const std::vector<std::string>& wrapper = {},
+                                         bool err_on_terminal = false);
 
 // The points of a plot file.
 std::vector<std::pair<double, double>> splotPoints(const std::string& path);

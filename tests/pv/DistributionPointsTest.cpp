@@ -67,9 +67,9 @@ TEST(DistributionPointsTest, BuildersFollowTheRunsOfEqualValues) {
 
 // The forms over sorted pairs give the same points for the same cases.
 TEST(DistributionPointsTest, PairFormsFollowTheSameRuns) {
-  using PairBuilder = void (*)(int, const SortPair*, std::vector<double>&, std::vector<double>&);
+  using PairBuilder = void (*)(int, const ValueProbability*, std::vector<double>&, std::vector<double>&);
   for (const Case& c : kCases) {
-    std::vector<SortPair> pairs;
+    std::vector<ValueProbability> pairs;
     for (std::size_t i = 0; i < c.values.size(); ++i) {
       pairs.push_back({c.values[i], c.probabilities[i]});
     }

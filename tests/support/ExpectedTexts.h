@@ -59,6 +59,10 @@ inline constexpr const char* kUsage =
     "[-a <# of decimal precision>] [-w <omega>] [-m <max # of iterations> [-c]\n";
 // Its first two lines, where a solver's own options follow.
 // After every usage text of tarvex-iss: the options it leaves out are in the help.
+// After the refusal of an absorbing or reducible chain, on standard error.
+inline constexpr const char* kLongRunHint =
+    "tarvex-iss: hint: -i computes the long-run distribution from the initial state instead: "
+    "the probability of ending in each closed class times that class's steady state\n";
 inline constexpr const char* kHelpHint =
     "Run 'tarvex-iss --help' for a description of every option.\n";
 inline constexpr const char* kUsageStart = "Options:\n-P <project name>\n";

@@ -1,7 +1,10 @@
 #include "support/ProcessRunner.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,14 +68,20 @@ struct Descriptors {
 };
 
 // Reads until the program's side is closed (EIO on Linux), so that the
-// terminal's buffer never fills up and blocks the program.
-std::string drainTerminal(int terminal) {
+// terminal's buffer never fills up and blocks the program; sends the
+// process's signal once its text has arrived.
+std::string drainTerminal(int terminal, pid_t pid, const Process& process) {
   std::string received;
   char buffer[4096];
+  bool signalled = process.signal == 0;
   for (;;) {
     const ssize_t n = read(terminal, buffer, sizeof buffer);
     if (n > 0) {
       received.append(buffer, static_cast<std::size_t>(n));
+      if (!signalled && received.find(process.signal_after) != std::string::npos) {
+        kill(pid, process.signal);
+        signalled = true;
+      }
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
@@ -81,6 +90,7 @@ std::string drainTerminal(int terminal) {
   }
 }
 
+// The raw wait status.
 int waitFor(pid_t pid) {
   int wstatus = 0;
   pid_t waited;
@@ -88,7 +98,7 @@ int waitFor(pid_t pid) {
     waited = waitpid(pid, &wstatus, 0);
   } while (waited < 0 && errno == EINTR);
   if (waited != pid) throw std::runtime_error("waitpid failed");
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return wstatus;
 }
 
 }  // namespace
@@ -114,7 +124,11 @@ ProgramResult runProcess(const Process& process) {
   fds.out =
       openForChild(out_path, O_WRONLY | O_CREAT | (process.out_file.empty() ? O_TRUNC : O_APPEND));
   if (process.err_on_terminal) {
-    if (openpty(&fds.terminal, &fds.err, nullptr, nullptr, nullptr) != 0) {
+    struct winsize size {};
+    size.ws_col = static_cast<unsigned short>(process.terminal_columns);
+    size.ws_row = 24;
+    if (openpty(&fds.terminal, &fds.err, nullptr, nullptr,
+                process.terminal_columns > 0 ? &size : nullptr) != 0) {
       throw std::runtime_error("openpty failed");
     }
     fcntl(fds.terminal, F_SETFD, FD_CLOEXEC);
@@ -127,8 +141,20 @@ ProgramResult runProcess(const Process& process) {
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (!process.cwd.empty() && chdir(process.cwd.c_str()) != 0) _exit(127);
+    if (process.address_space_limit) {
+      struct rlimit limit;
+      limit.rlim_cur = *process.address_space_limit;
+      limit.rlim_max = *process.address_space_limit;
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
+    if (!process.cgroup_procs.empty()) {
+      // "0" moves the writer itself.
+      const int group = open(process.cgroup_procs.c_str(), O_WRONLY | O_CLOEXEC);
+      if (group < 0 || write(group, "0", 1) != 1) _exit(126);
+      close(group);
+    }
     dup2(fds.in, STDIN_FILENO);
-    dup2(fds.out, STDOUT_FILENO);
+    dup2(process.out_on_terminal && process.err_on_terminal ? fds.err : fds.out, STDOUT_FILENO);
     dup2(fds.err, STDERR_FILENO);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -137,8 +163,10 @@ ProgramResult runProcess(const Process& process) {
   // end once the program has closed its own.
   fds.closeProgramSide();
   ProgramResult result;
-  if (fds.terminal >= 0) result.err = drainTerminal(fds.terminal);
-  result.status = waitFor(pid);
+  if (fds.terminal >= 0) result.err = drainTerminal(fds.terminal, pid, process);
+  const int wstatus = waitFor(pid);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  result.end_signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   result.out = readFile(out_path);
   if (!process.err_on_terminal) result.err = readFile(err_path);
   return result;

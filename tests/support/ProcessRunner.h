@@ -12,6 +12,7 @@ namespace testsupport {
 
 struct ProgramResult {
   int status = -1;  // exit status, or -1 when the program did not exit normally
+  int end_signal = 0;  // the signal that ended the program, if one did
   std::string out;
   std::string err;
 };
@@ -31,6 +32,21 @@ struct Process {
   // Standard error on a pseudo-terminal: `err` then holds every byte the
   // terminal received, control sequences included.
   bool err_on_terminal = false;
+  // With err_on_terminal: standard output on the same terminal too.
+  bool out_on_terminal = false;
+  // With err_on_terminal: the terminal's width in columns (0: as openpty
+  // makes it, which reports none).
+  int terminal_columns = 0;
+  // With err_on_terminal: once the terminal has received `signal_after`,
+  // the program gets `signal` (once).
+  std::string signal_after;
+  int signal = 0;
+  // Set: the program runs under this address-space limit (RLIMIT_AS, in
+  // bytes), set in the child before the exec.
+  std::optional<unsigned long long> address_space_limit;
+  // Set: the child joins this control group (the group's "cgroup.procs"
+  // file) before the exec; a failure to join is exit status 126.
+  std::string cgroup_procs;
 };
 
 // Throws std::runtime_error when the process cannot be started or waited

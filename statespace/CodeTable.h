@@ -15,7 +15,7 @@
 #include <vector>
 
 template <class Value>
-class DistinctValues {
+class CodeTable {
   static_assert(std::is_trivially_copyable_v<Value> && sizeof(Value) % sizeof(std::uint64_t) == 0,
                 "values are compared and hashed as whole 64-bit words");
 

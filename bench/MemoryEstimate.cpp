@@ -1,0 +1,34 @@
+// The memory estimate tarvex-iss makes before it loads a chain, printed for
+// scripts/memory-estimate.sh, which compares it with the peak resident set
+// of the real run:
+//
+//   memory_estimate BASE [-j]
+//
+// prints "states entries variables load check evaluate peak" (bytes; entries
+// as sampled from the .arm file).
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "base/WorkerThreads.h"
+#include "runctl/RunMemoryEstimate.h"
+#include "statespace/ChainShape.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: memory_estimate BASE [-j]\n", stderr);
+    return 2;
+  }
+  const std::optional<ChainShape> shape = measureChainShape(argv[1]);
+  if (!shape) {
+    std::fprintf(stderr, "memory_estimate: cannot read the header of %s.arm\n", argv[1]);
+    return 1;
+  }
+  RunSettings settings;
+  settings.jacobi = argc > 2 && std::strcmp(argv[2], "-j") == 0;
+  settings.threads = workerThreadCount();
+  const MemoryEstimate e = estimateSequentialRun(*shape, settings);
+  std::printf("%lld %.0f %lld %.0f %.0f %.0f %.0f\n", shape->states, shape->entries,
+              shape->variables, e.load, e.check, e.evaluate, e.peak);
+  return 0;
+}

@@ -1,0 +1,86 @@
+#include "runctl/RunMemoryEstimate.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "solver/ClosedClasses.h"
+#include "statespace/BlockBuffer.h"
+#include "statespace/StorageFootprint.h"
+
+namespace {
+
+namespace fp = storage_footprint;
+
+// The allocator's own use and the sampling of the entries: measured peaks
+// lie up to 5 % above the sum of the parts (docs/memory.md).
+constexpr double kMargin = 1.06;
+
+// The solution vector and the inverted diagonal; Jacobi's accumulator.
+constexpr double kVectorBytes = sizeof(double);
+
+// The closed-class check: the predecessor lists (an index per transition,
+// an offset per state) and the backward search (a mark and a queue slot per
+// state).
+constexpr double kPredecessorBytes = sizeof(int);
+constexpr double kOffsetBytes = sizeof(std::int64_t);
+constexpr double kSearchBytesPerState = sizeof(char) + sizeof(int);
+
+}  // namespace
+
+MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings& settings) {
+  const double n = static_cast<double>(shape.states);
+  const double e = shape.entries;
+  const double pvs = static_cast<double>(shape.variables);
+  // Held from the load to the end of the run, in the compact forms: rates
+  // as codes, each PV's states as 1-byte codes. A chain of more distinct
+  // rates than codes, or a PV of more than 256 distinct pairs, takes more
+  // (up to 12 bytes per entry, 16 per state and PV), but that is not known
+  // before the files are read, and the estimate errs on the side of running.
+  // The tables of distinct values are small beside these and not counted.
+  const double storage = fp::kBytesPerLine * n + fp::kBytesPerCodedEntry * e +
+                         fp::kBytesPerStateByteCoded * pvs * n;
+  const double vectors = (settings.jacobi ? 3 : 2) * kVectorBytes * n;
+  MemoryEstimate estimate;
+  // The .arm and .var files are read at once, each through a block buffer
+  // that grows to the file's size up to one block.
+  const double block = static_cast<double>(BlockBuffer::kBlockSize);
+  const double buffers = std::min(block, static_cast<double>(shape.arm_bytes)) +
+                         std::min(block, static_cast<double>(shape.var_bytes));
+  estimate.load = storage + std::min(fp::kLoadScratchBytes, fp::kBytesPerDoubleEntry * e) + buffers;
+  // The switch of orientation takes less: the storage and one count per state.
+  estimate.load = std::max(estimate.load, storage + fp::kSwitchBytesPerState * n);
+  estimate.check = storage + vectors + kPredecessorBytes * e + kOffsetBytes * n +
+                   kSearchBytesPerState * n;
+  // The evaluation keeps a table of each PV's distinct values, not a copy
+  // per state: on real models that is small, so it is not counted (a PV
+  // with millions of distinct values is the exception the estimate misses).
+  estimate.evaluate = storage + vectors;
+  estimate.peak =
+      kMargin * (kProcessBaseBytes + std::max({estimate.load, estimate.check, estimate.evaluate}));
+  return estimate;
+}
+
+MemoryEstimate estimateDistributedRank(const ChainShape& shape, int processes) {
+  const double share = 1.0 / std::max(processes, 1);
+  const double s = static_cast<double>(shape.states) * share;
+  const double e = shape.entries * share;
+  const double pvs = static_cast<double>(shape.variables);
+  // The band's rows as parsed (column, rate, grown by doubling: old and new
+  // arrays side by side while they are copied) and the assembled matrix
+  // (value and index per entry, the diagonal included; row offsets).
+  const double parsed = 2 * (sizeof(int) + sizeof(double)) * e + sizeof(std::int64_t) * s;
+  const double matrix = (sizeof(int) + sizeof(double)) * (e + s) + sizeof(int) * s;
+  // Rewards (one sum per state and PV), the method's four vectors and the
+  // values of other bands; the evaluation's table of distinct values is
+  // small and not counted, as in the sequential estimate.
+  const double rewards = sizeof(double) * pvs * s;
+  const double vectors = 5 * sizeof(double) * s;
+
+  MemoryEstimate estimate;
+  estimate.load = parsed + matrix;
+  estimate.check = matrix + rewards + vectors;
+  estimate.evaluate = rewards + vectors;
+  estimate.peak =
+      kDistributedProcessBaseBytes + std::max({estimate.load, estimate.check, estimate.evaluate});
+  return estimate;
+}
