@@ -14,6 +14,7 @@
 
 #include "StateSpaceFixture.h"
 #include "statespace/FlatStateLevel.h"
+#include "statespace/LineRates.h"
 #include "statespace/LineStorage.h"
 #include "statespace/VariableValues.h"
 
@@ -146,6 +147,54 @@ TEST(LineStorage, RatesStayCodedUpToEveryCodeAndTurnIntoDoublesPastIt) {
       wrong += minor[line][k] != line;
     }
     EXPECT_EQ(wrong, 0) << "line " << line;
+  }
+}
+
+// A chain built in memory by columns takes the same forms as a loaded one:
+// few distinct rates stay coded over two chunks (more than a chunk of
+// entries, an empty column among them); more distinct rates than codes,
+// arriving in the second chunk, turn both into doubles. Every rate and row
+// comes back with its bits, in order.
+TEST(FlatColumnChain, KeepsTheRatesInTheFormOfALoadedChain) {
+  struct Case {
+    const char* name;
+    bool distinct_at_end;  // entries past 1,100,000 all distinct
+    RateForm form;
+  };
+  const Case cases[] = {
+      {"three rates over two chunks", false, RateForm::Coded},
+      {"more rates than codes in the second chunk", true, RateForm::Doubles},
+  };
+  // 1,259,997 entries: a chunk of about 2^20, then a second one in which
+  // the entries past 1,100,000 bring 159,996 new rates.
+  const int states = 420000;
+  for (const Case& c : cases) {
+    std::vector<std::int64_t> offsets = {0};
+    std::vector<int> rows;
+    std::vector<double> rates;
+    for (int j = 0; j < states; ++j) {
+      const int count = j == 1 ? 0 : 3;  // column 1 empty
+      for (int k = 0; k < count; ++k) {
+        rows.push_back((j + 1 + k) % states);
+        const double distinct = 1.0 + static_cast<double>(rates.size()) / 1024.0;
+        const bool new_rate = c.distinct_at_end && rates.size() > 1100000;
+        rates.push_back(new_rate ? distinct : (k == 1 ? -0.0 : 0.5 * (k + 1)));
+      }
+      offsets.push_back(static_cast<std::int64_t>(rows.size()));
+    }
+    FlatStateLevel level(states, 0, offsets, rows, rates);
+    EXPECT_EQ(level.rates.form(), c.form) << c.name;
+    int wrong = 0;
+    for (int j = 0; j < states; ++j) {
+      const auto at = static_cast<std::size_t>(j);
+      const auto from = static_cast<std::size_t>(offsets[at]);
+      ASSERT_EQ(level.major_size[at], offsets[at + 1] - offsets[at]) << j;
+      for (int k = 0; k < level.major_size[at]; ++k) {
+        wrong += !sameBits(level.rates.rate(j, k), rates[from + static_cast<std::size_t>(k)]);
+        wrong += level.minor_index[j][k] != rows[from + static_cast<std::size_t>(k)];
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.name;
   }
 }
 
