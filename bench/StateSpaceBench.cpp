@@ -136,7 +136,7 @@ void BM_ArmLoad(benchmark::State& state) {
   ArmOnly& chain = armOnly(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto level = std::make_unique<FlatStateLevel>(chain.base);
-    benchmark::DoNotOptimize(level->rates[0]);
+    benchmark::DoNotOptimize(level->major_size[0]);
     state.PauseTiming();  // the release is no part of the load
     level.reset();
     state.ResumeTiming();
@@ -162,7 +162,7 @@ void BM_Load(benchmark::State& state) {
   chain();
   for (auto _ : state) {
     auto level = loadQuietly();
-    benchmark::DoNotOptimize(level->rates[0]);
+    benchmark::DoNotOptimize(level->major_size[0]);
   }
   reportMemory(state);
 }

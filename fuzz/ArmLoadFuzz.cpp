@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int c = level.minor_index[i][k];
         if (c < 0 || c >= n) std::abort();
         // Only a stored diagonal entry may be negative; nothing is infinite.
-        const double rate = level.rates[i][k];
+        const double rate = level.rates.rate(i, k);
         if (!std::isfinite(rate) || (c != i && rate < 0)) std::abort();
       }
       total += level.major_size[i];

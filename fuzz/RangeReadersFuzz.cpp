@@ -443,14 +443,14 @@ void checkSequential(const std::string& base, const Outcome& distributed, bool e
       check(level.major_size[i] == distributed.rows.row_sizes[static_cast<std::size_t>(i)]);
       for (int e = 0; e < level.major_size[i]; ++e, ++at) {
         check(level.minor_index[i][e] == distributed.rows.columns[at]);
-        check(level.rates[i][e] == distributed.rows.rates[at]);
+        check(level.rates.rate(i, e) == distributed.rows.rates[at]);
       }
     }
     check(level.pv_count == distributed.var.pv_count);
     check(level.pv_names == distributed.var.names);
     for (int j = 0; j < level.pv_count; ++j) {
       for (int s = 0; s < n; ++s) {
-        const PVPair& pair = level.pv_values[static_cast<std::size_t>(j)][s];
+        const PVPair& pair = level.pv_values[static_cast<std::size_t>(j)].pair(s);
         check(pair.first + pair.second ==
               distributed.var.values[static_cast<std::size_t>(j) * n + s]);
       }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int j = 0; j < level.pv_count; ++j) {
       if (level.pv_names[j].find('/') != std::string::npos) std::abort();
       for (int s = 0; s < level.state_count; ++s) {
-        const PVPair& p = level.pv_values[j][s];
+        const PVPair& p = level.pv_values[j].pair(s);
         if (!std::isfinite(p.first + p.second)) std::abort();
       }
     }

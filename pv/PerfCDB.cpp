@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "report/SolverDBInfo.h"
 #include "statespace/BaseStateLevel.h"
 #include "statespace/FlatStateLevel.h"
+#include "statespace/VariableValues.h"
 
 namespace {
 
@@ -66,6 +68,7 @@ struct Workspace {
   PVTraversal traversal;
   FlatStateLevel* flat;  // null for any other state level
   DistinctValues distinct;
+  std::vector<double> pair_sums;  // a coded PV's value per code
 };
 
 // One PV's result as a worker hands it to the writer.
@@ -78,6 +81,37 @@ struct Evaluation {
 // States per batch of the generic traversal: their values are taken first,
 // so that the sums over them run in registers, with no call in between.
 constexpr int kBatch = 256;
+
+// The flat level's values directly, in the form they are stored in, with
+// no call and no test of the form per state. A coded PV's value is the sum
+// of its code's pair, added once per distinct pair: the same addition of the
+// same two numbers as per state, so the same value to the bit.
+template <class EachState>
+void addFlatValues(const VariableValues& values, std::size_t states, const double* probabilities,
+                   Workspace& work, EachState&& each) {
+  DistinctValues& distinct = work.distinct;
+  if (values.form() == VariableValues::Form::Pairs) {
+    const PVPair* pairs = values.pairs();
+    auto valueOf = [pairs](std::size_t s) { return pairs[s].first + pairs[s].second; };
+    distinct.add(states, valueOf, probabilities, each);
+    return;
+  }
+  const PVPair* table = values.distinctPairs();
+  work.pair_sums.resize(values.distinctCount());
+  for (std::size_t k = 0; k < work.pair_sums.size(); ++k) {
+    work.pair_sums[k] = table[k].first + table[k].second;
+  }
+  const double* sums = work.pair_sums.data();
+  if (values.form() == VariableValues::Form::Bytes) {
+    const std::uint8_t* codes = values.byteCodes();
+    distinct.add(states, [sums, codes](std::size_t s) { return sums[codes[s]]; }, probabilities,
+                 each);
+  } else {
+    const std::uint16_t* codes = values.shortCodes();
+    distinct.add(states, [sums, codes](std::size_t s) { return sums[codes[s]]; }, probabilities,
+                 each);
+  }
+}
 
 // One pass in state order gives the mean, the variance and each distinct
 // value's probability; the points of both plots follow from the values in
@@ -95,10 +129,9 @@ void evaluate(BaseStateLevel* level, int pv, const double* probabilities, int n,
   };
   if (work.flat != nullptr) {
     // The flat level's pairs directly, without a call per state.
-    const PVPair* pairs = work.flat->pv_values[static_cast<std::size_t>(pv)].get();
     const int states = std::min(n, work.flat->state_count);
-    auto valueOf = [pairs](std::size_t s) { return pairs[s].first + pairs[s].second; };
-    distinct.add(static_cast<std::size_t>(states), valueOf, probabilities, moments);
+    addFlatValues(work.flat->pv_values[static_cast<std::size_t>(pv)],
+                  static_cast<std::size_t>(states), probabilities, work, moments);
   } else {
     PVBuffer buffer;
     level->getPV(work.traversal.container, pv);

@@ -31,8 +31,14 @@ MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings&
   const double n = static_cast<double>(shape.states);
   const double e = shape.entries;
   const double pvs = static_cast<double>(shape.variables);
-  // Held from the load to the end of the run.
-  const double storage = fp::kBytesPerLine * n + fp::kBytesPerEntry * e + fp::kBytesPerReward * pvs * n;
+  // Held from the load to the end of the run, in the compact forms: rates
+  // as codes, each PV's states as 1-byte codes. A chain of more distinct
+  // rates than codes, or a PV of more than 256 distinct pairs, takes more
+  // (up to 12 bytes per entry, 16 per state and PV), but that is not known
+  // before the files are read, and the estimate errs on the side of running.
+  // The tables of distinct values are small beside these and not counted.
+  const double storage = fp::kBytesPerLine * n + fp::kBytesPerCodedEntry * e +
+                         fp::kBytesPerStateByteCoded * pvs * n;
   const double vectors = (settings.jacobi ? 3 : 2) * kVectorBytes * n;
   MemoryEstimate estimate;
   // The .arm and .var files are read at once, each through a block buffer
@@ -40,7 +46,7 @@ MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings&
   const double block = static_cast<double>(BlockBuffer::kBlockSize);
   const double buffers = std::min(block, static_cast<double>(shape.arm_bytes)) +
                          std::min(block, static_cast<double>(shape.var_bytes));
-  estimate.load = storage + std::min(fp::kLoadScratchBytes, fp::kBytesPerEntry * e) + buffers;
+  estimate.load = storage + std::min(fp::kLoadScratchBytes, fp::kBytesPerDoubleEntry * e) + buffers;
   // The switch of orientation takes less: the storage and one count per state.
   estimate.load = std::max(estimate.load, storage + fp::kSwitchBytesPerState * n);
   estimate.check = storage + vectors + kPredecessorBytes * e + kOffsetBytes * n +

@@ -2,7 +2,9 @@
 // (FlatLineRuns), for the solvers' fast path. They do the arithmetic of the
 // generic path over the abstract traversal, in the same order, so both
 // paths give the same bits: each column's entries in their stored order,
-// entries on the diagonal skipped.
+// entries on the diagonal skipped. Each visitor takes the rates in either
+// form (RateForm.h) and is instantiated for both, so a sweep is
+// straight-line code whichever form the chain is kept in.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,7 @@
 inline std::int64_t subtractColumnRates(const FlatLineRuns& lines, double* diagonal) {
   std::int64_t taken = 0;
   lines.walk(lines.positionOf(0), lines.line_count,
-             [&](int column, const double* rates, const int* rows, int size) {
+             [&](int column, auto rates, const int* rows, int size) {
                for (int k = 0; k < size; ++k) {
                  const int row = rows[k];
                  if (row != column) {
@@ -32,7 +34,7 @@ inline void sorSweepLines(const FlatLineRuns& lines, const FlatLinePosition& sta
                           const double* inverse_diagonal, RelaxationStep& step) {
   RelaxationStep measure = step;  // a local copy stays in registers
   lines.walk(start, lines.line_count,
-             [&](int column, const double* rates, const int* rows, int size) {
+             [&](int column, auto rates, const int* rows, int size) {
                double sum = 0;
                for (int k = 0; k < size; ++k) {
                  const int row = rows[k];
@@ -49,7 +51,7 @@ inline void sorSweepLines(const FlatLineRuns& lines, const FlatLinePosition& sta
 // the same time.
 inline void accumulateColumnLines(const FlatLineRuns& lines, const FlatLinePosition& from,
                                   int stop, const double* x, double* accumulator) {
-  lines.walk(from, stop, [&](int column, const double* rates, const int* rows, int size) {
+  lines.walk(from, stop, [&](int column, auto rates, const int* rows, int size) {
     double sum = accumulator[column];
     for (int k = 0; k < size; ++k) {
       const int row = rows[k];

@@ -19,18 +19,19 @@ namespace {
 // The range search needs ascending minor indices on every line. Column lines
 // have them by construction; row lines keep the file's order, which may be
 // any, so those are put in order here (stably, so repeated minor indices
-// keep their order).
-void sortLinesByMinorIndex(int line_count, const int* sizes, int** minor_index, double** rates) {
+// keep their order). The rates move with their entries, in either form.
+template <class Rate>
+void sortLinesByMinorIndex(int line_count, const int* sizes, int** minor_index, Rate** rates) {
   struct Entry {
     int minor;
-    double rate;
+    Rate rate;
   };
   std::vector<Entry> scratch;
   for (int line = 0; line < line_count; ++line) {
     int* minor = minor_index[line];
     const int size = sizes[line];
     if (std::is_sorted(minor, minor + size)) continue;
-    double* rate = rates[line];
+    Rate* rate = rates[line];
     scratch.resize(static_cast<std::size_t>(size));
     for (int k = 0; k < size; ++k) scratch[k] = {minor[k], rate[k]};
     std::stable_sort(scratch.begin(), scratch.end(),
@@ -58,10 +59,19 @@ void FlatStateLevel::transformDSForBlockAccess() {
   const int* MB = major_partition.boundaries;
   const int* NB = minor_partition.boundaries;
 
-  sortLinesByMinorIndex(state_count, major_size.get(), minor_index.get(), rates.get());
+  const bool coded = rates.coded();
+  if (coded) {
+    sortLinesByMinorIndex(state_count, major_size.get(), minor_index.get(), rates.codes());
+  } else {
+    sortLinesByMinorIndex(state_count, major_size.get(), minor_index.get(), rates.values());
+  }
 
   const std::size_t blocks = static_cast<std::size_t>(F) * static_cast<std::size_t>(T);
-  block_rates = std::make_unique<std::unique_ptr<double[]>[]>(blocks);
+  if (coded) {
+    block_rate_codes = std::make_unique<std::unique_ptr<std::uint16_t[]>[]>(blocks);
+  } else {
+    block_rates = std::make_unique<std::unique_ptr<double[]>[]>(blocks);
+  }
   block_cols = std::make_unique<std::unique_ptr<int[]>[]>(blocks);
   block_rows = std::make_unique<std::unique_ptr<int[]>[]>(blocks);
   block_size = std::make_unique<int[]>(blocks);
@@ -84,17 +94,30 @@ void FlatStateLevel::transformDSForBlockAccess() {
       if (count == 0) continue;  // size 0 and no arrays
       if (count > INT_MAX) throw std::bad_alloc();
       block_size[b] = static_cast<int>(count);
-      double* rate_out = (block_rates[b] = std::make_unique_for_overwrite<double[]>(count)).get();
+      double* value_out = nullptr;
+      std::uint16_t* code_out = nullptr;
+      if (coded) {
+        block_rate_codes[b] = std::make_unique_for_overwrite<std::uint16_t[]>(count);
+        code_out = block_rate_codes[b].get();
+      } else {
+        value_out = (block_rates[b] = std::make_unique_for_overwrite<double[]>(count)).get();
+      }
       int* col_out = (block_cols[b] = std::make_unique_for_overwrite<int[]>(count)).get();
       int* row_out = (block_rows[b] = std::make_unique_for_overwrite<int[]>(count)).get();
 
       // Copy each line's run of entries in range; the major line is the column.
       for (aux.begin(&it); !edge.at_end; toNextLine(edge)) {
         const int run = edge.remaining;
-        std::memcpy(rate_out, edge.rate_pos, static_cast<std::size_t>(run) * sizeof(double));
-        std::memcpy(row_out, edge.minor_pos, static_cast<std::size_t>(run) * sizeof(int));
+        const std::size_t entries = static_cast<std::size_t>(run);
+        if (coded) {
+          std::memcpy(code_out, edge.rate_pos.codes(), entries * sizeof(std::uint16_t));
+          code_out += run;
+        } else {
+          std::memcpy(value_out, edge.rate_pos.values(), entries * sizeof(double));
+          value_out += run;
+        }
+        std::memcpy(row_out, edge.minor_pos, entries * sizeof(int));
         std::fill_n(col_out, run, edge.line);
-        rate_out += run;
         row_out += run;
         col_out += run;
       }
@@ -103,7 +126,7 @@ void FlatStateLevel::transformDSForBlockAccess() {
   }
 
   line_storage.clear();
-  rates.reset();
+  rates.releaseLines();  // the table of distinct rates stays, for the blocks
   minor_index.reset();
   major_size.reset();
   block_access = true;

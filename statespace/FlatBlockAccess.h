@@ -38,7 +38,7 @@ class FlatStateLevel::SubMatrixEdge final : public Edge {
   int remaining = 0;
   int* col_pos = nullptr;
   int* row_pos = nullptr;
-  double* rate_pos = nullptr;
+  RatePosition rate_pos;
   std::uint32_t label_value = 0;
   FlatStateLevel* level = nullptr;
   SubMatrix* sub_matrix = nullptr;
@@ -105,7 +105,7 @@ class FlatStateLevel::SubMatrixAuxEdge final : public Edge {
   int remaining = 0;
   int line = 0;
   int* minor_pos = nullptr;
-  double* rate_pos = nullptr;
+  RatePosition rate_pos;
   std::uint32_t label_value = 0;
   FlatStateLevel* level = nullptr;
   SubMatrixAux* aux = nullptr;

@@ -1,6 +1,7 @@
 // A flat state level built from a chain in memory rather than from files:
-// the solvers' own per-line storage, column oriented from the start.
-#include <cstring>
+// the solvers' own per-line storage, column oriented from the start, its
+// rates coded as a loaded chain's are.
+#include <cstddef>
 
 #include "statespace/FlatStateLevel.h"
 
@@ -10,18 +11,25 @@ FlatStateLevel::FlatStateLevel(int states, int initial, const std::vector<std::i
   start_state = initial;
   orientation = COLUMN_ORIENTED;
   const auto n = static_cast<std::size_t>(states);
-  rates = std::make_unique<double*[]>(n);
+  rates.allocateLines(states);
   minor_index = std::make_unique<int*[]>(n);
   major_size = std::make_unique<int[]>(n);
   for (std::size_t j = 0; j < n; ++j) {
     major_size[j] = static_cast<int>(offsets[j + 1] - offsets[j]);
   }
-  line_storage.layout(states, major_size.get(), rates.get(), minor_index.get());
-  for (std::size_t j = 0; j < n; ++j) {
-    const auto from = static_cast<std::size_t>(offsets[j]);
-    const auto count = static_cast<std::size_t>(major_size[j]);
-    if (count == 0) continue;
-    std::memcpy(rates[j], rates_in.data() + from, count * sizeof(double));
-    std::memcpy(minor_index[j], rows.data() + from, count * sizeof(int));
+  // The columns' entries lie back to back, so they go into the storage in
+  // groups of whole columns of about a chunk each, as the rows of a file do.
+  int first = 0;
+  while (first < states) {
+    int stop = first;
+    std::size_t entries = 0;
+    do {
+      entries += static_cast<std::size_t>(major_size[static_cast<std::size_t>(stop)]);
+      ++stop;
+    } while (stop < states && entries < LineStorage::kChunkEntries);
+    const auto from = static_cast<std::size_t>(offsets[static_cast<std::size_t>(first)]);
+    line_storage.appendLines(first, stop - first, major_size.get() + first, rates_in.data() + from,
+                             rows.data() + from, minor_index.get(), rates);
+    first = stop;
   }
 }

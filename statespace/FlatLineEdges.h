@@ -23,7 +23,7 @@ class FlatStateLevel::RowOrientedEdge final : public Edge {
   int remaining = 0;  // entries left on the line, the current one included
   int line = 0;
   int* minor_pos = nullptr;
-  double* rate_pos = nullptr;
+  RatePosition rate_pos;
   std::uint32_t label_value = 0;
   FlatStateLevel* level = nullptr;
 };
@@ -41,7 +41,7 @@ class FlatStateLevel::ColumnOrientedEdge final : public Edge {
   int remaining = 0;
   int line = 0;
   int* minor_pos = nullptr;
-  double* rate_pos = nullptr;
+  RatePosition rate_pos;
   std::uint32_t label_value = 0;
   FlatStateLevel* level = nullptr;
 };
@@ -72,7 +72,7 @@ class FlatStateLevel::OrderlessEdge final : public Edge {
   bool at_end = true;
   int line = 0;
   int* minor_pos = nullptr;
-  double* rate_pos = nullptr;
+  RatePosition rate_pos;
   std::uint32_t label_value = 0;
   FlatStateLevel* level = nullptr;
 };
@@ -83,7 +83,7 @@ inline void FlatStateLevel::RowOrientedEdge::init(BaseStateLevel* base, int i) {
   level = static_cast<FlatStateLevel*>(base);
   line = i;
   minor_pos = level->minor_index[i];
-  rate_pos = level->rates[i];
+  rate_pos = level->rates.at(i);
   remaining = level->major_size[i];
 }
 
@@ -91,7 +91,7 @@ inline void FlatStateLevel::ColumnOrientedEdge::init(BaseStateLevel* base, int j
   level = static_cast<FlatStateLevel*>(base);
   line = j;
   minor_pos = level->minor_index[j];
-  rate_pos = level->rates[j];
+  rate_pos = level->rates.at(j);
   remaining = level->major_size[j];
 }
 
@@ -112,7 +112,7 @@ inline void FlatStateLevel::OrderlessEdge::findLineFrom(int from) {
       line = l;
       remaining = sizes[l];
       minor_pos = level->minor_index[l];
-      rate_pos = level->rates[l];
+      rate_pos = level->rates.at(l);
       at_end = false;
       return;
     }

@@ -8,14 +8,10 @@
 FlatLinePosition FlatLineRuns::positionOf(int line) const {
   std::size_t r = 0;
   while (r < runs.size() && runs[r].end_line <= line) ++r;
-  if (r == runs.size()) return FlatLinePosition{r, line, nullptr, nullptr};
-  const double* rates = runs[r].rates;
-  const int* minor = runs[r].minor_index;
-  for (int i = runs[r].first_line; i < line; ++i) {
-    rates += sizes[i];
-    minor += sizes[i];
-  }
-  return FlatLinePosition{r, line, rates, minor};
+  if (r == runs.size()) return FlatLinePosition{r, line, 0};
+  std::size_t offset = 0;
+  for (int i = runs[r].first_line; i < line; ++i) offset += static_cast<std::size_t>(sizes[i]);
+  return FlatLinePosition{r, line, offset};
 }
 
 FlatLineRuns FlatStateLevel::lineRuns() const {
@@ -25,18 +21,27 @@ FlatLineRuns FlatStateLevel::lineRuns() const {
   FlatLineRuns view;
   view.line_count = state_count;
   view.sizes = major_size.get();
-  const double* next_rates = nullptr;
+  view.form = rates.form();
+  const bool coded = rates.coded();
+  if (coded) view.rate_table = rates.table().values().data();
   const int* next_minor = nullptr;
+  const double* next_values = nullptr;
+  const std::uint16_t* next_codes = nullptr;
   for (int i = 0; i < state_count; ++i) {
-    // A line continues the run when both of its arrays start where the
-    // previous line's end; the storage keeps lines of one chunk so.
-    if (view.runs.empty() || rates[i] != next_rates || minor_index[i] != next_minor) {
+    const double* values = coded ? nullptr : rates.values()[i];
+    const std::uint16_t* codes = coded ? rates.codes()[i] : nullptr;
+    // A line continues the run when its arrays start where the previous
+    // line's end; the storage keeps lines of one chunk so.
+    if (view.runs.empty() || minor_index[i] != next_minor || values != next_values ||
+        codes != next_codes) {
       if (!view.runs.empty()) view.runs.back().end_line = i;
-      view.runs.push_back(FlatLineRun{i, state_count, rates[i], minor_index[i]});
+      view.runs.push_back(FlatLineRun{i, state_count, values, codes, minor_index[i]});
     }
-    next_rates = rates[i] + major_size[i];
-    next_minor = minor_index[i] + major_size[i];
-    view.entry_count += major_size[i];
+    const int size = major_size[i];
+    next_minor = minor_index[i] + size;
+    next_values = values == nullptr ? nullptr : values + size;
+    next_codes = codes == nullptr ? nullptr : codes + size;
+    view.entry_count += size;
   }
   return view;
 }

@@ -12,6 +12,7 @@
 
 #include "statespace/FlatStateLevel.h"
 #include "statespace/LoadFailure.h"
+#include "statespace/StorageFootprint.h"
 
 namespace {
 
@@ -43,14 +44,14 @@ void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
   // until then only as many lines are allocated as could be there.
   const int line_capacity = rowsThatFit(arm.fileSize(), n);
   if (line_capacity == n) header_read();
-  require_plausible_allocation(static_cast<double>(line_capacity) *
-                               (sizeof(double*) + sizeof(int*) + sizeof(int)));
-  rates = std::make_unique_for_overwrite<double*[]>(line_capacity);
+  require_plausible_allocation(static_cast<double>(line_capacity) * storage_footprint::kBytesPerLine);
+  rates.allocateLines(line_capacity);
   minor_index = std::make_unique_for_overwrite<int*[]>(line_capacity);
   major_size = std::make_unique_for_overwrite<int[]>(line_capacity);
 
   // Rows are parsed into the scratch area and moved out in groups of whole
-  // lines, each group into a chunk of exactly its size.
+  // lines, each group into a chunk of exactly its size, where the rates get
+  // their codes (or, past 65,536 distinct rates, stay doubles).
   std::vector<double> scratch_rates;
   std::vector<int> scratch_minor;
   // Room for one chunk from the start (or for what the file can hold, an
@@ -65,7 +66,7 @@ void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
   auto flush = [&](int first, int stop, std::size_t offset) {
     line_storage.appendLines(first, stop - first, major_size.get() + first,
                              scratch_rates.data() + offset, scratch_minor.data() + offset,
-                             rates.get(), minor_index.get());
+                             minor_index.get(), rates);
   };
 
   for (int i = 0; i < n; ++i) {

@@ -4,9 +4,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "statespace/FlatStateLevel.h"
 #include "statespace/LoadFailure.h"
+#include "statespace/StorageFootprint.h"
 #include "statespace/TokenReader.h"
 #include "statespace/VarRecordRules.h"
 
@@ -36,25 +38,40 @@ void FlatStateLevel::loadPVValues() {
   }
   if (var.readFailed()) fail(var_rules::kUnreadable);
 
-  // States that the file does not list keep the value 0; the table is
-  // refused at once when the machine could never hold it.
-  require_plausible_allocation(static_cast<double>(pv_count) * state_count * sizeof(PVPair));
+  // The table is refused at once when the machine could never hold it,
+  // even in its smallest form.
+  require_plausible_allocation(static_cast<double>(pv_count) * state_count *
+                               storage_footprint::kBytesPerStateByteCoded);
   pv_values.reserve(pv_count);
-  for (int j = 0; j < pv_count; ++j) pv_values.push_back(std::make_unique<PVPair[]>(state_count));
-  if (!have_token) return;
+  for (int j = 0; j < pv_count; ++j) pv_values.emplace_back(state_count);
 
-  int state = var_rules::firstRecordState(token);
-  for (;;) {
-    if (!var_rules::stateAccepted(state, state_count)) {
-      fail(var_rules::stateExpected(state_count).c_str());
+  // Which states the file lists: the others keep the value 0, set once the
+  // whole file has been read.
+  std::vector<bool> listed(static_cast<std::size_t>(state_count));
+  int unlisted = state_count;
+  if (have_token) {
+    int state = var_rules::firstRecordState(token);
+    for (;;) {
+      if (!var_rules::stateAccepted(state, state_count)) {
+        fail(var_rules::stateExpected(state_count).c_str());
+      }
+      if (!listed[state - 1]) {
+        listed[state - 1] = true;
+        --unlisted;
+      }
+      for (int j = 0; j < pv_count; ++j) {
+        PVPair pair;
+        if (!var.readDouble(pair.second) || !var.readDouble(pair.first)) fail(var_rules::kRewardValue);
+        if (!var_rules::rewardsAccepted(pair.first, pair.second)) fail(var_rules::kFiniteSum);
+        pv_values[j].set(state - 1, pair);
+      }
+      if (var.atEnd()) break;
+      if (!var.readInt(state)) fail(var_rules::kStateNumber);
     }
-    for (int j = 0; j < pv_count; ++j) {
-      PVPair& pair = pv_values[j][state - 1];
-      if (!var.readDouble(pair.second) || !var.readDouble(pair.first)) fail(var_rules::kRewardValue);
-      if (!var_rules::rewardsAccepted(pair.first, pair.second)) fail(var_rules::kFiniteSum);
-    }
-    if (var.atEnd()) break;
-    if (!var.readInt(state)) fail(var_rules::kStateNumber);
+    if (var.readFailed()) fail(var_rules::kUnreadable);
   }
-  if (var.readFailed()) fail(var_rules::kUnreadable);
+  for (VariableValues& values : pv_values) {
+    if (unlisted > 0) values.setUnlisted(listed);
+    values.finishLoading();
+  }
 }

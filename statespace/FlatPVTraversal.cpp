@@ -6,7 +6,7 @@ void FlatStateLevel::getPV(PVBaseContainer* c, int pv) {
   PV* container = static_cast<PV*>(c);
   container->level = this;
   container->pv = pv;
-  container->values = pv_values[pv].get();
+  container->values = &pv_values[pv];
 }
 
 void FlatStateLevel::allocatePVContainer(PVBaseContainer*& c) { c = new PV; }

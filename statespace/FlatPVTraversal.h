@@ -1,6 +1,7 @@
 // The walk over one PV's per-state reward pairs of the flat state level:
 // the container that getPV points at a PV, and its iterator. Both are final
-// and their steps inline, like the edge walks.
+// and their steps inline, like the edge walks. The pairs are read through
+// VariableValues, whatever form the PV is kept in.
 #pragma once
 
 #include "statespace/FlatStateLevel.h"
@@ -9,6 +10,7 @@ class FlatStateLevel::PVIterator final : public PVBaseIterator {
  public:
   PVIterator() = default;
   PVIterator& operator=(const PVIterator& other) {
+    values = other.values;
     current = other.current;
     stop = other.stop;
     return *this;
@@ -21,12 +23,12 @@ class FlatStateLevel::PVIterator final : public PVBaseIterator {
   Iterator& operator=(const Iterator& other) override {
     return *this = static_cast<const PVIterator&>(other);
   }
-  PVPair* operator->() override { return current; }
-  PVPair& operator*() override { return *current; }
+  PVPair* operator->() override { return &values->pairRef(current); }
+  PVPair& operator*() override { return values->pairRef(current); }
   void next(PVBuffer& buf) override {
     ++current;
     buf.end = current == stop;
-    if (!buf.end) copyPair(*current, buf);
+    if (!buf.end) copyPair(values->pair(current), buf);
   }
 
   // The one place a pair goes into a buffer: `first`, then `second`.
@@ -35,29 +37,34 @@ class FlatStateLevel::PVIterator final : public PVBaseIterator {
     buf.second = pair.second;
   }
 
-  PVPair* current = nullptr;  // the current pair
-  PVPair* stop = nullptr;     // one past the last pair
+  VariableValues* values = nullptr;  // the PV walked
+  int current = 0;                   // the current state
+  int stop = 0;                      // one past the last state
 };
 
 class FlatStateLevel::PV final : public PVBaseContainer {
  public:
   void begin(Iterator* it) override {
     PVIterator* p = static_cast<PVIterator*>(it);
-    p->current = values;
-    p->stop = values + level->state_count;
+    p->values = values;
+    p->current = 0;
+    p->stop = level->state_count;
   }
-  // Unlike begin(it), takes the PV's array afresh from pv_values.
+  // Unlike begin(it), takes the PV afresh from pv_values.
   void begin(Iterator* it, PVBuffer& buf) override {
     PVIterator* p = static_cast<PVIterator*>(it);
-    values = level->pv_values[pv].get();
-    p->current = values;
-    p->stop = values + level->state_count;
+    values = &level->pv_values[pv];
+    p->values = values;
+    p->current = 0;
+    p->stop = level->state_count;
     buf.end = p->current == p->stop;
-    if (!buf.end) PVIterator::copyPair(values[0], buf);
+    if (!buf.end) PVIterator::copyPair(values->pair(0), buf);
   }
-  void operator()(int state, PVBuffer& buf) override { PVIterator::copyPair(values[state], buf); }
+  void operator()(int state, PVBuffer& buf) override {
+    PVIterator::copyPair(values->pair(state), buf);
+  }
 
   FlatStateLevel* level = nullptr;
-  PVPair* values = nullptr;
+  VariableValues* values = nullptr;
   int pv = 0;
 };

@@ -1,7 +1,9 @@
 // The state level over the flat state-space files: the generator matrix held
 // by major lines (rows or columns, see `orientation`) in exact-size arrays,
 // or after the block build as a grid of blocks, and the PV names and
-// per-state reward values.
+// per-state reward values. Rates and reward pairs are kept as small codes
+// into tables of their distinct values where those are few enough
+// (LineRates.h, VariableValues.h), and read back with the same bits.
 //
 // The containers, iterators and edges that walk this storage are nested
 // classes, declared here and defined by concept in their own headers: the
@@ -18,7 +20,9 @@
 
 #include "statespace/BaseStateLevel.h"
 #include "statespace/FlatLineRuns.h"
+#include "statespace/LineRates.h"
 #include "statespace/LineStorage.h"
+#include "statespace/VariableValues.h"
 
 // What the major lines of the storage are at present.
 enum TOrientation { ROW_ORIENTED = 0, COLUMN_ORIENTED = 1 };
@@ -117,18 +121,22 @@ class FlatStateLevel : public BaseStateLevel {
 
   // ---- storage ----
 
-  // rates[i] and minor_index[i] hold the major_size[i] entries of major
-  // line i; they point into `line_storage`, which owns the memory.
-  std::unique_ptr<double*[]> rates;
+  // The major_size[i] entries of major line i: their minor indices from
+  // minor_index[i], their rates from rates.at(i) (in the chain's rate form,
+  // LineRates.h); both point into `line_storage`, which owns the memory.
+  LineRates rates;
   std::unique_ptr<int*[]> minor_index;
   std::unique_ptr<int[]> major_size;
-  std::vector<std::unique_ptr<PVPair[]>> pv_values;  // pv_values[j][s]
+  std::vector<VariableValues> pv_values;  // pv_values[j].pair(s)
 
   // Block storage; empty until transformDSForBlockAccess. Block (f, t) of
-  // major block f and minor block t has index t * F + f.
+  // major block f and minor block t has index t * F + f. A block's rates are
+  // in the form of the line storage it was built from: codes into the table
+  // of `rates` (block_rate_codes), or doubles (block_rates).
   Partition minor_partition{};
   Partition major_partition{};
   std::unique_ptr<std::unique_ptr<double[]>[]> block_rates;
+  std::unique_ptr<std::unique_ptr<std::uint16_t[]>[]> block_rate_codes;
   std::unique_ptr<std::unique_ptr<int[]>[]> block_cols;
   std::unique_ptr<std::unique_ptr<int[]>[]> block_rows;
   std::unique_ptr<int[]> block_size;

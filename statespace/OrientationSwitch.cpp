@@ -1,6 +1,7 @@
 // Switching the per-line storage between rows and columns, and the line
 // accessors that ask for it.
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -63,7 +64,7 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
     major_size[i] = new_major_size[i];
     new_major_size[i] = 0;  // from here on the fill position of line i
   }
-  line_storage.layout(n, major_size.get(), rates.get(), minor_index.get());
+  line_storage.layout(n, major_size.get(), minor_index.get(), rates);
 
   ArmFileReader arm;
   if (!arm.open(path.c_str())) failLoad(LoadFailure::ArmCorrupt);
@@ -78,24 +79,33 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   // first the lines' counts and pointers are fetched ahead, then the slots.
   // Entries still take their slots in file order, so every line is filled
   // exactly as before.
+  // The rates keep the form they were loaded in: in the coded form each
+  // takes the code it got then.
   struct Entry {
     int line;
     int minor;
     double rate;
+    std::uint16_t code;
   };
   constexpr int kBatch = 64;
   Entry batch[kBatch];
-  double* rate_slot[kBatch];
+  double* value_slot[kBatch];
+  std::uint16_t* code_slot[kBatch];
   int* minor_slot[kBatch];
   int count = 0;
   int* const fill_of = new_major_size.get();
   const int* const size_of = major_size.get();
+  const bool coded = rates.coded();
+  double** const value_start = rates.values();
+  std::uint16_t** const code_start = rates.codes();
+  const CodeTable<double>& table = rates.table();
   auto place = [&] {
     for (int k = 0; k < count; ++k) {
       const int line = batch[k].line;
       __builtin_prefetch(fill_of + line, 1);
       __builtin_prefetch(size_of + line);
-      __builtin_prefetch(rates.get() + line);
+      __builtin_prefetch(coded ? static_cast<const void*>(code_start + line)
+                               : static_cast<const void*>(value_start + line));
       __builtin_prefetch(minor_index.get() + line);
     }
     for (int k = 0; k < count; ++k) {
@@ -107,13 +117,22 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
       // is reported instead: either way the changed file is refused.
       if (fill == size_of[line]) arm.fail("the entries the file held when it was first read");
       fill_of[line] = fill + 1;
-      rate_slot[k] = rates[line] + fill;
+      if (coded) {
+        code_slot[k] = code_start[line] + fill;
+        __builtin_prefetch(code_slot[k], 1);
+      } else {
+        value_slot[k] = value_start[line] + fill;
+        __builtin_prefetch(value_slot[k], 1);
+      }
       minor_slot[k] = minor_index[line] + fill;
-      __builtin_prefetch(rate_slot[k], 1);
       __builtin_prefetch(minor_slot[k], 1);
     }
     for (int k = 0; k < count; ++k) {
-      *rate_slot[k] = batch[k].rate;
+      if (coded) {
+        *code_slot[k] = batch[k].code;
+      } else {
+        *value_slot[k] = batch[k].rate;
+      }
       *minor_slot[k] = batch[k].minor;
     }
     count = 0;
@@ -125,7 +144,14 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
       if (column == 0) break;
       batch[count].line = to_rows ? r : column - 1;
       batch[count].minor = to_rows ? column - 1 : r;
-      batch[count].rate = arm.readRate(column - 1 == r);
+      const double rate = arm.readRate(column - 1 == r);
+      batch[count].rate = rate;
+      if (coded) {
+        // A rate the file did not hold when it was loaded has no code.
+        const int code = table.find(rate);
+        if (code < 0) arm.fail("the entries the file held when it was first read");
+        batch[count].code = static_cast<std::uint16_t>(code);
+      }
       if (++count == kBatch) place();
     }
   }

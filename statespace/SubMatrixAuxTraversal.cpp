@@ -52,7 +52,7 @@ void FlatStateLevel::SubMatrixAuxEdge::update_end_flag() {
     if (q > p) {
       remaining = q - p;
       minor_pos = minor + p;
-      rate_pos = level->rates[line] + p;
+      rate_pos = level->rates.at(line) + p;
       at_end = false;
       return;
     }

@@ -42,7 +42,9 @@ void FlatStateLevel::SubMatrixEdge::init(BaseStateLevel* base, SubMatrix* sm) {
   remaining = level->block_size[b];
   col_pos = level->block_cols[b].get();
   row_pos = level->block_rows[b].get();
-  rate_pos = level->block_rates[b].get();
+  rate_pos = level->rates.coded()
+                 ? RatePosition::ofCodes(level->block_rate_codes[b].get(), level->rates.table().data())
+                 : RatePosition::ofValues(level->block_rates[b].get());
 }
 
 void FlatStateLevel::SubMatrix::begin(Iterator* it) {

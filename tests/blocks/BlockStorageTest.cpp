@@ -2,6 +2,7 @@
 // traversal over the line storage that the build uses.
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,14 +67,20 @@ TEST(BlockStorage, BlocksOverColumnsHoldExactlyTheEntriesOfTheAllEntriesTraversa
   const struct {
     const char* name;
     Chain chain;
-  } chains[] = {{"shaped", shapedChain()}, {"random", randomChain()}};
-  for (const auto& [name, chain] : chains) {
+    RateForm form;
+    std::vector<Grid> grids;
+  } chains[] = {{"shaped", shapedChain(), RateForm::Coded, {std::begin(kGrids), std::end(kGrids)}},
+                {"random", randomChain(), RateForm::Coded, {std::begin(kGrids), std::end(kGrids)}},
+                // Large: a few grids are enough for the other form.
+                {"distinct rates", distinctRatesChain(), RateForm::Doubles, {{1, 1}, {5, 7}}}};
+  for (const auto& [name, chain, form, grids] : chains) {
     TempDir dir;
-    for (const Grid& grid : kGrids) {
+    for (const Grid& grid : grids) {
       if (grid.major_blocks > chain.states || grid.minor_blocks > chain.states) continue;
       SCOPED_TRACE(testing::Message() << name << " chain, grid " << grid.major_blocks << "x"
                                       << grid.minor_blocks);
       auto level = chain.load(dir);
+      ASSERT_EQ(level->rates.form(), form);
       const Entries before = allEntries(*level);
       // The traversal itself agrees with the file: column by column, rows
       // ascending, repeated entries in file order.
@@ -85,17 +92,24 @@ TEST(BlockStorage, BlocksOverColumnsHoldExactlyTheEntriesOfTheAllEntriesTraversa
 }
 
 TEST(BlockStorage, BlocksOverRowsListedOutOfOrderLoseNoEntry) {
-  // Without a column access first the major lines are the rows, written in
-  // descending column order; blocks then take each row as their column.
-  const Chain chain = shapedChain();
-  const Entries expected = inBlockOrder(transposed(chain.file_entries));
-  TempDir dir;
-  for (const Grid& grid : {Grid{2, 3}, Grid{3, 2}, Grid{24, 24}}) {
-    SCOPED_TRACE(testing::Message() << "grid " << grid.major_blocks << "x" << grid.minor_blocks);
-    auto level = chain.load(dir);
-    ASSERT_EQ(level->orientation, ROW_ORIENTED);
-    const Entries all = checkEveryBlock(*level, grid, expected);
-    EXPECT_EQ(sorted(all), sorted(expected));
+  // Without a column access first the major lines are the rows, written out
+  // of column order; blocks then take each row as their column. The rates
+  // move with their entries in either form.
+  const struct {
+    Chain chain;
+    std::vector<Grid> grids;
+  } chains[] = {{shapedChain(), {{2, 3}, {3, 2}, {24, 24}}}, {distinctRatesChain(), {{3, 2}}}};
+  for (const auto& [chain, grids] : chains) {
+    const Entries expected = inBlockOrder(transposed(chain.file_entries));
+    TempDir dir;
+    for (const Grid& grid : grids) {
+      SCOPED_TRACE(testing::Message() << chain.states << " states, grid " << grid.major_blocks
+                                      << "x" << grid.minor_blocks);
+      auto level = chain.load(dir);
+      ASSERT_EQ(level->orientation, ROW_ORIENTED);
+      const Entries all = checkEveryBlock(*level, grid, expected);
+      EXPECT_EQ(sorted(all), sorted(expected));
+    }
   }
 }
 
@@ -111,7 +125,7 @@ TEST(BlockStorage, EmptyBlockEndsAtBeginAndHasNoArrays) {
   for (int t = 0; t < 2; ++t) {
     const int b = t * 12 + last_major;
     EXPECT_EQ(level->block_size[b], 0);
-    EXPECT_EQ(level->block_rates[b], nullptr);
+    EXPECT_EQ(level->block_rate_codes[b], nullptr);
     EXPECT_EQ(level->block_cols[b], nullptr);
     EXPECT_EQ(level->block_rows[b], nullptr);
   }
@@ -227,7 +241,7 @@ TEST(BlockStorage, BlockModeKeepsStatesPVsAndPartitions) {
   Partition p1 = request(3);
   Partition p2 = request(4);
   level->getSubMatrixPartition(p1, p2);
-  EXPECT_EQ(level->rates, nullptr);
+  EXPECT_FALSE(level->rates.hasLines());
   EXPECT_EQ(level->minor_index, nullptr);
   EXPECT_EQ(level->major_size, nullptr);
   EXPECT_EQ(level->line_storage.chunkCount(), 0u);

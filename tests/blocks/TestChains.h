@@ -66,4 +66,17 @@ inline Chain randomChain() {
   return chainFromRows(rows);
 }
 
+// 300 states of 235 entries each, every row listing its columns from just
+// above itself upwards and then wrapping round: 70,500 entries with
+// distinct rates, more than rates can be coded for, so the storage keeps
+// them as doubles.
+inline Chain distinctRatesChain() {
+  const int n = 300;
+  std::vector<std::vector<int>> rows(n);
+  for (int r = 0; r < n; ++r) {
+    for (int j = 0; j < 235; ++j) rows[r].push_back((r + 1 + j) % n);
+  }
+  return chainFromRows(rows);
+}
+
 }  // namespace blocks

@@ -303,10 +303,11 @@ TEST_F(HostileRunTest, CopiedFilesThatNeverEndAreNotCopied) {
 
 TEST_F(HostileRunTest, TableLargerThanMemoryIsRefusedAtOnce) {
   // A million states (each row empty, which loading accepts) and enough
-  // names that their reward table is larger than the machine's memory.
+  // names that their reward table is larger than the machine's memory even
+  // at one byte per state and variable, its smallest form.
   const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
   const int states = 1000000;
-  const int names = static_cast<int>(memory / (16.0 * states)) + 1;
+  const int names = static_cast<int>(memory / (1.0 * states)) + 1;
   std::string arm = "1 1000000\n";
   for (int i = 1; i <= states; ++i) arm += std::to_string(i) + " 0\n";
   writeFile(at("ssg/three.arm"), arm);

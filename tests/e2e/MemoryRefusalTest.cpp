@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,8 +53,9 @@ const std::string kFiguresLine =
     "tarvex-iss: needs about [0-9.]+ (GiB|MiB); [0-9.]+ (GiB|MiB) available: ";
 const std::string kOverrideNote = " \\(TARVEX_IGNORE_MEMORY_LIMIT=1 runs it all the same\\)\n";
 
-// A ring of `states` states whose reward table alone takes 16 bytes per
-// state and variable: `variables` names and no records (every value 0).
+// A ring of `states` states whose reward table alone takes at least one
+// byte per state and variable, its smallest form: `variables` names and no
+// records (every value 0).
 void writeWideChain(const std::string& base, int states, int variables) {
   std::ostringstream arm;
   arm << "1 " << states << "\n";
@@ -108,11 +110,16 @@ void expectRefusal(const ProgramResult& r, const std::string& source) {
       << figures;
 }
 
-// 200,000 states with 300,000 variables need about 900 GiB: more than any
-// machine this runs on has available.
+// 200,000 states with enough variables for a reward table of four times
+// the machine's memory at one byte per state and variable (at least 56 GiB).
+int variablesBeyondMemory(int states) {
+  const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+  return std::max(300000, static_cast<int>(4.0 * memory / states));
+}
+
 TEST(MemoryRefusal, MoreThanTheSystemHasIsRefusedBeforeLoading) {
   Workspace work;
-  writeWideChain(work.dir.file("ss/wide"), 200000, 300000);
+  writeWideChain(work.dir.file("ss/wide"), 200000, variablesBeyondMemory(200000));
   const auto before = snapshot(work.dir.path());
   const ProgramResult r = testsupport::runProgram(work.dir.path(), work.args("wide"));
   expectRefusal(r, "the memory the system reports available");
@@ -123,7 +130,7 @@ TEST(MemoryRefusal, MoreThanTheSystemHasIsRefusedBeforeLoading) {
 // always was, by the allocation itself, with the message alone.
 TEST(MemoryRefusal, OverrideLeavesItToTheAllocation) {
   Workspace work;
-  writeWideChain(work.dir.file("ss/wide"), 200000, 300000);
+  writeWideChain(work.dir.file("ss/wide"), 200000, variablesBeyondMemory(200000));
   const auto before = snapshot(work.dir.path());
   const ProgramResult r = testsupport::runProgram(work.dir.path(), work.args("wide"),
                                                   {"TARVEX_IGNORE_MEMORY_LIMIT=1"});
@@ -132,7 +139,7 @@ TEST(MemoryRefusal, OverrideLeavesItToTheAllocation) {
   EXPECT_EQ(snapshot(work.dir.path()), before);
 }
 
-// Under ulimit -v 1 GiB: a chain of about 1.6 GiB is refused with the
+// Under ulimit -v 1 GiB: a chain of about 1.5 GiB is refused with the
 // address-space limit named, and the small three-state chain runs.
 TEST(MemoryRefusal, AddressSpaceLimitRefusesWhatExceedsItAndRunsWhatFits) {
   // AddressSanitizer reserves its shadow memory at start and cannot run
@@ -148,7 +155,7 @@ TEST(MemoryRefusal, AddressSpaceLimitRefusesWhatExceedsItAndRunsWhatFits) {
     program = plain;
   }
   Workspace work;
-  writeWideChain(work.dir.file("ss/wide"), 100000, 1000);
+  writeWideChain(work.dir.file("ss/wide"), 100000, 16000);
   testsupport::Process refused = work.process("wide", program);
   refused.address_space_limit = 1ULL << 30;
   const auto before = snapshot(work.dir.path());
@@ -265,7 +272,7 @@ TEST(MemoryRefusal, ControlGroupLimitRefusesWhatExceedsIt) {
             std::to_string(256 << 20) + "\n");
 
   Workspace work;
-  writeWideChain(work.dir.file("ss/wide"), 100000, 400);  // about 640 MiB
+  writeWideChain(work.dir.file("ss/wide"), 100000, 6400);  // about 610 MiB
   testsupport::Process run = work.process("wide");
   run.cgroup_procs = group + "/cgroup.procs";
   const auto before = snapshot(work.dir.path());

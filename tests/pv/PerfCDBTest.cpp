@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -11,6 +14,7 @@
 #include "pv/PvTestSupport.h"
 #include "solver/EvaluationHandOver.h"
 #include "statespace/FlatStateLevel.h"
+#include "statespace/VariableValues.h"
 #include "support/ExpectedTexts.h"
 #include "support/Files.h"
 #include "support/RunEndCapture.h"
@@ -166,6 +170,77 @@ TEST(PerfCDBFlatTest, ThreeStateExampleFromFiles) {
   EXPECT_NE(readFile(dir.file("Exp1.sor.busy.pdf.splot"))
                 .find("New Points\n0, 0.384615384615385\n1, 0.615384615384615\n\n"),
             std::string::npos);
+}
+
+// The flat level's rewards read in each of their stored forms (one-byte
+// codes, two-byte codes, the pairs themselves) give the same means,
+// variances and points, to the bit, as the same rewards through the generic
+// traversal of another state level. State s has probability 2(s+1)/(n(n+1)).
+TEST(PerfCDBFlatTest, EveryStoredFormGivesTheBitsOfTheGenericTraversal) {
+  const int n = 70000;
+  std::vector<pvtest::Variable> variables = {{"few", {}}, {"some", {}}, {"many", {}}};
+  for (int s = 0; s < n; ++s) {
+    variables[0].pairs.push_back({static_cast<double>(s % 3), 0.1});
+    variables[1].pairs.push_back({0.3 * (s % 300), s % 2 == 0 ? -0.0 : 0.7});
+    variables[2].pairs.push_back({s * 0.001, 1.0 / (s % 7 + 1)});
+  }
+  testsupport::TempDir dir;
+  const std::string base = dir.file("Exp1");
+  std::string arm = "1 " + std::to_string(n) + "\n";
+  std::string var = "few some many\n";
+  char number[64];
+  for (int s = 0; s < n; ++s) {
+    arm += std::to_string(s + 1) + " " + std::to_string((s + 1) % n + 1) + " 1 0\n";
+    var += std::to_string(s + 1);
+    for (const pvtest::Variable& v : variables) {
+      // The file gives the second component first; 17 digits keep every bit.
+      std::snprintf(number, sizeof number, " %.17g %.17g", v.pairs[s].second, v.pairs[s].first);
+      var += number;
+    }
+    var += "\n";
+  }
+  testsupport::writeFile(base + ".arm", arm);
+  testsupport::writeFile(base + ".var", var);
+  std::vector<double> probabilities(n);
+  for (int s = 0; s < n; ++s) probabilities[s] = 2.0 * (s + 1) / (static_cast<double>(n) * (n + 1));
+
+  FlatStateLevel flat(base);
+  ASSERT_EQ(flat.pv_values.size(), 3u);
+  EXPECT_EQ(flat.pv_values[0].form(), VariableValues::Form::Bytes);
+  EXPECT_EQ(flat.pv_values[1].form(), VariableValues::Form::Shorts);
+  EXPECT_EQ(flat.pv_values[2].form(), VariableValues::Form::Pairs);
+  MemoryStateLevel memory(n, {}, variables);
+
+  auto summaries = [&](BaseStateLevel* level, const std::string& name) {
+    std::filesystem::create_directory(dir.file(name));
+    pvtest::NamesOnlySolver solver(level, "sor", dir.file(name) + "/");
+    std::vector<VariableSummary> out;
+    FILE* results = std::tmpfile();
+    perfcdb(level, &solver, probabilities.data(), results, nullptr, 0, -1, -1.0, -1.0, 0, false,
+            ALL_REWARDS, "", 0, &out);
+    std::fclose(results);
+    return out;
+  };
+  const std::vector<VariableSummary> fromFlat = summaries(&flat, "flat");
+  const std::vector<VariableSummary> fromMemory = summaries(&memory, "memory");
+  ASSERT_EQ(fromFlat.size(), 3u);
+  ASSERT_EQ(fromMemory.size(), 3u);
+  const auto bits = [](double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+  };
+  for (std::size_t v = 0; v < 3; ++v) {
+    EXPECT_EQ(bits(fromFlat[v].mean), bits(fromMemory[v].mean)) << fromFlat[v].name;
+    EXPECT_EQ(bits(fromFlat[v].variance), bits(fromMemory[v].variance)) << fromFlat[v].name;
+    ASSERT_EQ(fromFlat[v].points.size(), fromMemory[v].points.size()) << fromFlat[v].name;
+    int wrong = 0;
+    for (std::size_t k = 0; k < fromFlat[v].points.size(); ++k) {
+      wrong += bits(fromFlat[v].points[k].first) != bits(fromMemory[v].points[k].first);
+      wrong += bits(fromFlat[v].points[k].second) != bits(fromMemory[v].points[k].second);
+    }
+    EXPECT_EQ(wrong, 0) << fromFlat[v].name;
+  }
 }
 
 // P(X > 0) = 8/13 in a file that is still named "cdf".

@@ -69,6 +69,28 @@ struct Outcome {
   std::vector<double> x;
 };
 
+// Every rate distinct, 72,000 of them: more than the flat state level can
+// code, so it keeps them as doubles. State i enters i+1 (a cycle) and
+// 7i+3 (mod n), or i+2 where that would be i itself or i+1.
+GeneratedChain distinctRates() {
+  const int n = 36000;
+  GeneratedChain chain{"distinct rates", n, {}};
+  for (int i = 0; i < n; ++i) {
+    int jump = static_cast<int>((7LL * i + 3) % n);
+    if (jump == i || jump == (i + 1) % n) jump = (i + 2) % n;
+    chain.entries.push_back({i, (i + 1) % n, 1.0 + i / 65536.0});
+    chain.entries.push_back({i, jump, 0.5 + i / 131072.0 + 1.0 / 262144.0});
+  }
+  return chain;
+}
+
+// The form the flat state level keeps the chain's rates in.
+RateForm loadedForm(const GeneratedChain& chain) {
+  testsupport::TempDir dir;
+  writeFlatStateSpace(dir, "e", chain.n, chain.entries);
+  return FlatStateLevel(dir.slash() + "e").rates.form();
+}
+
 // A whole solve with weight 0.9; threads = 0 keeps the solver's own count.
 Outcome solve(const GeneratedChain& chain, bool flat, bool jacobi, int threads) {
   testsupport::TempDir dir;
@@ -115,6 +137,8 @@ TEST_P(FastPathIdentity, FlatLinesGiveTheBitsOfTheGenericTraversal) {
   const bool jacobi = GetParam();
   for (const GeneratedChain& chain :
        {generated(ChainFamily::Tandem, 1200), generated(ChainFamily::Random, 1500)}) {
+    // Few distinct rates: the flat level keeps codes.
+    ASSERT_EQ(loadedForm(chain), RateForm::Coded) << chain.name;
     const Outcome generic = solve(chain, false, jacobi, 0);
     // The chains settle well within the limit, so the comparison covers a
     // whole converged run.
@@ -128,6 +152,19 @@ TEST_P(FastPathIdentity, FlatLinesGiveTheBitsOfTheGenericTraversal) {
       expectSameBits(generic, solve(chain, true, true, threads),
                      std::string(chain.name) + ", " + std::to_string(threads) + " threads");
     }
+  }
+}
+
+TEST_P(FastPathIdentity, RatesKeptAsDoublesGiveTheBitsOfTheGenericTraversal) {
+  const bool jacobi = GetParam();
+  const GeneratedChain chain = distinctRates();
+  ASSERT_EQ(loadedForm(chain), RateForm::Doubles);
+  const Outcome generic = solve(chain, false, jacobi, 0);
+  EXPECT_EQ(generic.ended, IterationOutcome::Converged);
+  EXPECT_GT(generic.iterations, 10);
+  for (int threads : jacobi ? std::vector<int>{1, 2} : std::vector<int>{0}) {
+    expectSameBits(generic, solve(chain, true, jacobi, threads),
+                   std::to_string(threads) + " threads");
   }
 }
 

@@ -50,7 +50,7 @@ class HandMadeLines {
       // An empty run has no arrays at all, as an empty storage chunk.
       const double* r = rates[k].empty() ? nullptr : rates[k].data();
       const int* m = minor[k].empty() ? nullptr : minor[k].data();
-      runs.runs.push_back(FlatLineRun{kRunBounds[k].first, kRunBounds[k].second, r, m});
+      runs.runs.push_back(FlatLineRun{kRunBounds[k].first, kRunBounds[k].second, r, nullptr, m});
       runs.entry_count += static_cast<std::int64_t>(rates[k].size());
     }
   }

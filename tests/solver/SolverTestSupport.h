@@ -39,12 +39,15 @@ class Argv {
 // row's entries in the order listed, rates written so that they read back
 // exactly.
 inline std::string armText(int n, const std::vector<ChainEntry>& entries) {
+  // Each row's entries in their given order, found in one pass.
+  std::vector<std::vector<const ChainEntry*>> rows(static_cast<std::size_t>(n));
+  for (const ChainEntry& e : entries) rows[static_cast<std::size_t>(e.row)].push_back(&e);
   std::ostringstream out;
   out << "1 " << n << "\n";
   for (int r = 0; r < n; ++r) {
     out << r + 1;
-    for (const ChainEntry& e : entries) {
-      if (e.row != r) continue;
+    for (const ChainEntry* entry : rows[static_cast<std::size_t>(r)]) {
+      const ChainEntry& e = *entry;
       char rate[32];
       std::snprintf(rate, sizeof rate, "%.17g", e.rate);
       out << ' ' << e.col + 1 << ' ' << rate;

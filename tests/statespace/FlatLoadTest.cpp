@@ -24,7 +24,7 @@ Lines storedLines(const FlatStateLevel& level) {
   Lines lines(level.state_count);
   for (int i = 0; i < level.state_count; ++i) {
     for (int k = 0; k < level.major_size[i]; ++k) {
-      lines[i].emplace_back(level.minor_index[i][k], level.rates[i][k]);
+      lines[i].emplace_back(level.minor_index[i][k], level.rates.rate(i, k));
     }
   }
   return lines;
@@ -123,9 +123,9 @@ TEST(FlatLoad, LinesLargerThanAChunkStayIntact) {
   TempDir dir;
   auto level = load(dir, {arm, "", ""});
   ASSERT_EQ(level->major_size[1], big);
-  EXPECT_EQ(level->rates[1][big - 1], (big - 1) % 7);
+  EXPECT_EQ(level->rates.rate(1, big - 1), (big - 1) % 7);
   EXPECT_EQ(level->minor_index[1][big - 1], (big - 1) % n);
-  EXPECT_EQ(level->rates[3][0], 3.0);
+  EXPECT_EQ(level->rates.rate(3, 0), 3.0);
   const Lines rows = storedLines(*level);
 
   BaseStateLevel::EdgeBaseContainer* all = nullptr;
@@ -148,8 +148,8 @@ TEST(FlatLoad, TwoPVValueFile) {
   ASSERT_EQ(level->getNumberOfPVs(), 2);
   EXPECT_STREQ(level->getPVName(0), "A");
   EXPECT_STREQ(level->getPVName(1), "B");
-  const PVPair a0 = level->pv_values[0][0];
-  const PVPair b0 = level->pv_values[1][0];
+  const PVPair a0 = level->pv_values[0].pair(0);
+  const PVPair b0 = level->pv_values[1].pair(0);
   EXPECT_EQ(a0.second, 0.5);
   EXPECT_EQ(a0.first, 1.5);
   EXPECT_EQ(b0.second, 2.0);
@@ -157,8 +157,8 @@ TEST(FlatLoad, TwoPVValueFile) {
   for (int j = 0; j < 2; ++j) {
     // State 2 is listed with zeros, state 3 is not listed at all.
     for (int s = 1; s < 3; ++s) {
-      EXPECT_EQ(level->pv_values[j][s].first, 0.0);
-      EXPECT_EQ(level->pv_values[j][s].second, 0.0);
+      EXPECT_EQ(level->pv_values[j].pair(s).first, 0.0);
+      EXPECT_EQ(level->pv_values[j].pair(s).second, 0.0);
     }
   }
   EXPECT_EQ(level->types, (std::vector<int>{3, 3}));
@@ -190,7 +190,7 @@ TEST(FlatLoad, PVValueFileVariants) {
     ASSERT_EQ(level->getNumberOfPVs(), static_cast<int>(c.names.size()));
     for (std::size_t j = 0; j < c.names.size(); ++j) EXPECT_EQ(level->getPVName(j), c.names[j]);
     for (std::size_t s = 0; s < c.first_of_pv0.size(); ++s) {
-      EXPECT_EQ(level->pv_values[0][s].first, c.first_of_pv0[s]) << "state " << s;
+      EXPECT_EQ(level->pv_values[0].pair(s).first, c.first_of_pv0[s]) << "state " << s;
     }
   }
 }

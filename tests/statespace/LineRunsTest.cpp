@@ -2,6 +2,7 @@
 // must cover every line in order, split wherever a line does not continue
 // the one before it, and walks from any line must deliver exactly the
 // entries of the column traversal.
+#include <cstdint>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -60,7 +61,7 @@ class LineRuns : public testing::Test {
     Entries seen;
     int expected_line = first;
     runs.walk(runs.positionOf(first), stop,
-              [&](int line, const double* rates, const int* minor, int size) {
+              [&](int line, auto rates, const int* minor, int size) {
                 EXPECT_EQ(line, expected_line++);
                 for (int k = 0; k < size; ++k) seen.emplace_back(minor[k], line, rates[k]);
               });
@@ -87,9 +88,11 @@ TEST_F(LineRuns, LoadedStorageIsOneRunAndWalksLikeTheTraversal) {
 // Lines whose arrays lie elsewhere (as after a chunk boundary) start runs
 // of their own; a walk crosses the boundaries and the empty line between.
 TEST_F(LineRuns, LineThatDoesNotContinueItsPredecessorStartsARun) {
-  std::vector<double> moved_rates(level->rates[1], level->rates[1] + 2);
+  ASSERT_TRUE(level->rates.coded());  // five distinct rates
+  std::uint16_t** codes = level->rates.codes();
+  std::vector<std::uint16_t> moved_codes(codes[1], codes[1] + 2);
   std::vector<int> moved_minor(level->minor_index[1], level->minor_index[1] + 2);
-  level->rates[1] = moved_rates.data();
+  codes[1] = moved_codes.data();
   level->minor_index[1] = moved_minor.data();
   // Column 4 keeps its rates but gets its minor indices from elsewhere:
   // both arrays must continue for the line to stay in its run.

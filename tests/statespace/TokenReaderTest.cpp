@@ -1,5 +1,6 @@
 // The buffered tokenizer: what it accepts as numbers (the rules of formatted
 // extraction), where it stops, and tokens across block boundaries.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -164,19 +165,22 @@ TEST(LineStorage, ChunksHoldWholeLinesAndAreReleasedFromTheBottom) {
   const int big = static_cast<int>(LineStorage::kChunkEntries);
   // A full chunk, a small line, a line larger than a chunk, two empty lines.
   const int sizes[] = {big, 1, big + 5, 0, 0};
-  double* rates[5];
+  LineRates rates;
+  rates.allocateLines(5);
   int* minor[5];
   LineStorage storage;
-  storage.layout(5, sizes, rates, minor);
+  storage.layout(5, sizes, minor, rates);
   EXPECT_EQ(storage.chunkCount(), 4u);
   EXPECT_EQ(storage.entryCount(), 2u * big + 6);
+  std::uint16_t** codes = rates.codes();
   for (int i = 0; i < 3; ++i) {
     // Every entry of every line is writable (the sanitizer checks the ends).
-    for (int k = 0; k < sizes[i]; ++k) rates[i][k] = minor[i][k] = i;
+    for (int k = 0; k < sizes[i]; ++k) codes[i][k] = static_cast<std::uint16_t>(minor[i][k] = i);
   }
   storage.releaseLinesBelow(2);
   EXPECT_EQ(storage.entryCount(), static_cast<std::size_t>(big) + 5);
-  EXPECT_EQ(rates[2][big + 4], 2.0);
+  EXPECT_EQ(codes[2][big + 4], 2);
+  EXPECT_EQ(minor[2][big + 4], 2);
   storage.releaseLinesBelow(5);
   EXPECT_EQ(storage.chunkCount(), 0u);
 }
