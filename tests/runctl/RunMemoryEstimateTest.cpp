@@ -39,7 +39,7 @@ TEST(RunMemoryEstimate, CountsTheStorageInItsCompactForms) {
     // buffers to the storage, less than the check's vectors and lists here.
     EXPECT_GT(estimate.load, 48e6) << c.name;
     EXPECT_LT(estimate.load, c.check) << c.name;
-    EXPECT_DOUBLE_EQ(estimate.peak, 1.06 * (4.5 * 1024 * 1024 + c.check)) << c.name;
+    EXPECT_DOUBLE_EQ(estimate.peak, 1.16 * (4.5 * 1024 * 1024 + c.check)) << c.name;
   }
 }
 
