@@ -176,6 +176,30 @@ TEST(MemoryRefusal, AddressSpaceLimitRefusesWhatExceedsItAndRunsWhatFits) {
 
 bool fileReadable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
+// Where the root of a control-group hierarchy of file system type `type`
+// is mounted ("" if nowhere); with `controller`, only a hierarchy that
+// holds that controller (cgroup v1 mounts one per controller).
+std::string cgroupMountPoint(const std::string& type, const std::string& controller) {
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  std::string point;
+  while (std::getline(mounts, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    std::string word;
+    while (words >> word) w.push_back(word);
+    // mount id, parent, device, root, mount point, ... "-", type, source, options
+    for (std::size_t k = 5; k + 3 < w.size(); ++k) {
+      if (w[k] != "-" || w[k + 1] != type || w[3] != "/") continue;
+      if (controller.empty() ||
+          ("," + w[k + 3] + ",").find("," + controller + ",") != std::string::npos) {
+        point = w[4];
+      }
+    }
+  }
+  return point;
+}
+
 // A cgroup v2 directory below which a group with a memory limit can be
 // made: the process's own group or its parent (a group with processes of
 // its own cannot pass controllers on), where the memory controller is
@@ -187,17 +211,7 @@ std::string delegatedGroup(std::string& why) {
   while (std::getline(self, line)) {
     if (line.compare(0, 3, "0::") == 0) path = line.substr(3);
   }
-  std::ifstream mounts("/proc/self/mountinfo");
-  std::string point;
-  while (std::getline(mounts, line)) {
-    std::istringstream words(line);
-    std::vector<std::string> w;
-    std::string word;
-    while (words >> word) w.push_back(word);
-    for (std::size_t k = 0; k + 1 < w.size(); ++k) {
-      if (w[k] == "-" && w[k + 1] == "cgroup2" && w.size() > 4 && w[3] == "/") point = w[4];
-    }
-  }
+  const std::string point = cgroupMountPoint("cgroup2", "");
   if (path.empty() || point.empty()) {
     why = "no cgroup v2 hierarchy here";
     return {};
@@ -234,20 +248,7 @@ std::string writableMemoryGroupV1(std::string& why) {
       if (controller == "memory") path = line.substr(second + 1);
     }
   }
-  std::ifstream mounts("/proc/self/mountinfo");
-  std::string point;
-  while (std::getline(mounts, line)) {
-    std::istringstream words(line);
-    std::vector<std::string> w;
-    std::string word;
-    while (words >> word) w.push_back(word);
-    for (std::size_t k = 0; k + 3 < w.size(); ++k) {
-      if (w[k] == "-" && w[k + 1] == "cgroup" && w[3] == "/" &&
-          ("," + w[k + 3] + ",").find(",memory,") != std::string::npos) {
-        point = w[4];
-      }
-    }
-  }
+  const std::string point = cgroupMountPoint("cgroup", "memory");
   const std::string group = point + (path == "/" ? "" : path);
   if (path.empty() || point.empty() || access(group.c_str(), W_OK) != 0) {
     why += "; no writable cgroup v1 memory group either";
