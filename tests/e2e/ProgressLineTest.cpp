@@ -21,27 +21,18 @@
 #include "support/ProcessRunner.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
+#include "support/TerminalDrawings.h"
 
 namespace {
 
 using testsupport::ProgramResult;
+using testsupport::terminalDrawings;
 using Words = std::vector<std::string>;
 
 const std::string kFixtures = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/fixtures/";
 
 bool contains(const std::string& text, const std::string& piece) {
   return text.find(piece) != std::string::npos;
-}
-
-// The texts of the line's drawings ("\r" text "\033[K"), in order.
-std::vector<std::string> drawings(const std::string& terminal) {
-  std::vector<std::string> found;
-  const std::regex drawing("\r([^\r\n\033]+)\033\\[K");
-  for (auto it = std::sregex_iterator(terminal.begin(), terminal.end(), drawing);
-       it != std::sregex_iterator(); ++it) {
-    found.push_back((*it)[1]);
-  }
-  return found;
 }
 
 // A size in kB as the line writes it.
@@ -97,7 +88,7 @@ TEST_F(ProgressLineTest, EveryPhaseSaysWhatItHasDone) {
   const ProgramResult r =
       testsupport::runProcess(onTerminal(plus(required(), {"-o", "results.txt"})));
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> drawn = drawings(r.err);
+  const std::vector<std::string> drawn = terminalDrawings(r.err);
   auto drawnWith = [&](const std::string& piece) {
     for (const std::string& d : drawn) {
       if (contains(d, piece)) return true;
@@ -155,7 +146,7 @@ TEST_F(ProgressLineTest, TheTimeAndTheBytesMoveThroughALongLoad) {
   std::set<std::string> times;
   std::vector<double> read;
   double loaded_after = -1;  // the elapsed time of the first drawing after loading
-  for (const std::string& d : drawings(r.err)) {
+  for (const std::string& d : terminalDrawings(r.err)) {
     const std::string time = d.substr(d.rfind(", ") + 2);
     if (d.rfind(loading, 0) != 0) {
       if (loaded_after < 0 && !times.empty()) loaded_after = std::stod(time);
@@ -176,7 +167,7 @@ TEST_F(ProgressLineTest, ANarrowTerminalGetsRowsThatNeverWrap) {
   process.terminal_columns = 40;
   const ProgramResult r = testsupport::runProcess(process);
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> drawn = drawings(r.err);
+  const std::vector<std::string> drawn = terminalDrawings(r.err);
   EXPECT_GE(drawn.size(), 5u);
   for (const std::string& d : drawn) EXPECT_LE(d.size(), 39u) << d;
 }

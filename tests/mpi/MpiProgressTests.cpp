@@ -11,26 +11,18 @@
 
 #include "MpiTestSupport.h"
 #include "support/TempDir.h"
+#include "support/TerminalDrawings.h"
 
 namespace {
 
 using testsupport::ProgramResult;
+using testsupport::terminalDrawings;
 using testsupport::TempDir;
 
 const std::string kFixtures = std::string(TARVEX_SOURCE_DIR) + "/tests/e2e/fixtures/";
 
 bool contains(const std::string& text, const std::string& piece) {
   return text.find(piece) != std::string::npos;
-}
-
-std::vector<std::string> drawings(const std::string& terminal) {
-  std::vector<std::string> found;
-  const std::regex drawing("\r([^\r\n\033]+)\033\\[K");
-  for (auto it = std::sregex_iterator(terminal.begin(), terminal.end(), drawing);
-       it != std::sregex_iterator(); ++it) {
-    found.push_back((*it)[1]);
-  }
-  return found;
 }
 
 TEST(MpiProgress, RankZeroDrawsTheLineOnMpirunsTerminal) {
@@ -54,7 +46,7 @@ TEST(MpiProgress, RankZeroDrawsTheLineOnMpirunsTerminal) {
                                            "ssg/", "-s", "sol/", "-o", "r.txt", "-M", c.method};
     const ProgramResult tty = runMpi(dir.path(), 2, args, {}, true);
     ASSERT_EQ(tty.status, 0) << tty.err;
-    const std::vector<std::string> drawn = drawings(tty.err);
+    const std::vector<std::string> drawn = terminalDrawings(tty.err);
     for (const std::string& piece :
          {std::string("tarvex-iss-mpi: loading the state space: "),
           std::string("tarvex-iss-mpi: checking the chain, "), std::string(c.iteration),
