@@ -21,7 +21,7 @@ namespace {
 
 }  // namespace
 
-int FlatStateLevel::readPVHeader(TokenReader& var) {
+int FlatStateLevel::readPVHeader(TokenReader& var, long long& last_token) {
   const std::string path = base_name + ".var";
   if (!var.open(path.c_str())) {
     failLoad(LoadFailure::VarCorrupt, path,
@@ -30,6 +30,7 @@ int FlatStateLevel::readPVHeader(TokenReader& var) {
   pv_count = 0;
   std::string token;
   std::set<std::string> seen;
+  last_token = var.offset();
   bool have_token = var.readToken(token);
   while (have_token && std::isalpha(static_cast<unsigned char>(token[0]))) {
     // Names become plot file names: each must be usable, and once only.
@@ -38,6 +39,7 @@ int FlatStateLevel::readPVHeader(TokenReader& var) {
     seen.insert(token);
     pv_names.push_back(token);
     ++pv_count;
+    last_token = var.offset();
     have_token = var.readToken(token);
   }
   if (var.readFailed()) failAt(var, var_rules::kUnreadable);
@@ -76,7 +78,8 @@ void FlatStateLevel::readPVRecords(TokenReader& var, int known_state, PVRecordSi
 
 void FlatStateLevel::loadPVValues() {
   TokenReader var;
-  const int first_state = readPVHeader(var);
+  long long last_token;
+  const int first_state = readPVHeader(var, last_token);
   // Which states the file lists: the others keep the value 0, set once the
   // whole file has been read.
   PVRecordSink sink(pv_values, state_count);

@@ -30,12 +30,12 @@
 #include <thread>
 #include <vector>
 
-#include "base/WorkerThreads.h"
 #include "report/RunProgress.h"
 #include "statespace/ArmFileReader.h"
 #include "statespace/ArmPiece.h"
 #include "statespace/FlatStateLevel.h"
 #include "statespace/InputPosition.h"
+#include "statespace/LoadPieces.h"
 #include "statespace/LoadFailure.h"
 #include "statespace/PVRecordSink.h"
 #include "statespace/PieceText.h"
@@ -45,11 +45,6 @@
 #include "statespace/VarRecordRules.h"
 
 namespace {
-
-// Pieces read but not yet stored, per worker: enough that a worker rarely
-// waits for the piece before its own, few enough that the scratch memory
-// stays small.
-constexpr int kPiecesPerWorker = 3;
 
 class FileHandle {
  public:
@@ -291,8 +286,9 @@ void FlatStateLevel::loadPiecewise() {
   TokenReader var;
   std::exception_ptr var_failure;
   int first_state = -1;
+  long long var_token = 0;  // where the header's last token starts
   try {
-    first_state = readPVHeader(var);
+    first_state = readPVHeader(var, var_token);
   } catch (...) {
     var_failure = std::current_exception();
   }
@@ -301,7 +297,7 @@ void FlatStateLevel::loadPiecewise() {
   const long long var_size = var_failure || first_state < 0 ? var_records : var.fileSize();
   FileHandle var_fd(var_path);
 
-  const std::size_t piece_bytes = loadPieceBytes();
+  const std::size_t piece_bytes = load_pieces::pieceBytes();
   PieceFile<ArmPiece> arm_file(arm_fd.fd, arm.fileSize(), arm_records, piece_bytes);
   PieceFile<VarPiece> var_file(var_fd.fd, var_size, var_records, piece_bytes);
   const bool var_pieces = !var_failure && first_state > -1;
@@ -311,6 +307,7 @@ void FlatStateLevel::loadPiecewise() {
   // Where the stored records of each file end, and what the next .var
   // record's state is when it was read already (the header's last token).
   long long arm_resume = arm_records;
+  bool first_arm_piece = true;
   long long var_resume = var_records;
   int var_known = first_state;
 
@@ -322,8 +319,13 @@ void FlatStateLevel::loadPiecewise() {
     readRows(rest, rows, n);
   };
   auto storeArm = [&](const ArmPiece& piece, bool last) {
-    const bool joins = piece.first_token >= 0 && piece.first_token == arm_resume &&
-                       (piece.rowCount() == 0 || piece.first_row == rows.nextRow() + 1);
+    // The first piece starts where the header ended, before the white
+    // space that its first token follows.
+    const bool at_resume = piece.first_token >= 0 && (piece.first_token == arm_resume ||
+                                                      (first_arm_piece && arm_resume == arm_records));
+    first_arm_piece = false;
+    const bool joins =
+        at_resume && (piece.rowCount() == 0 || piece.first_row == rows.nextRow() + 1);
     if (joins) {
       std::size_t entry = 0;
       for (const int size : piece.sizes) {
@@ -339,8 +341,13 @@ void FlatStateLevel::loadPiecewise() {
     return After::SingleReader;
   };
   auto varRest = [&] {
+    // Before the first record is stored the reader starts at the header's
+    // last token, which gave its state, so that a position line there
+    // names that token whole.
     TokenReader rest;
-    if (!rest.openAt(var_path.c_str(), var_resume)) {
+    const long long from = var_known > -1 ? var_token : var_resume;
+    std::string token;
+    if (!rest.openAt(var_path.c_str(), from) || (var_known > -1 && !rest.readToken(token))) {
       failLoad(LoadFailure::VarCorrupt, {}, positionLine(var_path, var_rules::kUnreadable));
     }
     readPVRecords(rest, var_known, sink);
@@ -366,8 +373,10 @@ void FlatStateLevel::loadPiecewise() {
     readVarPiece(text, n, pv_count, first ? first_state : -1, piece);
   };
 
-  const int threads = std::max(1, workerThreadCount());
-  Slots slots(kPiecesPerWorker * threads);
+  // Pieces read but not yet stored: enough that a worker rarely waits for
+  // the piece before its own, few enough that the scratch memory stays small.
+  const int threads = std::max(1, load_pieces::workers());
+  Slots slots(load_pieces::kPiecesPerWorker * threads);
   std::exception_ptr worker_failure;
   std::mutex worker_failure_mutex;
   auto work = [&] {

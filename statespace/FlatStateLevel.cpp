@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 
 #include "base/RunEnd.h"
-#include "base/WorkerThreads.h"
 
 #include "report/RunProgress.h"
 #include "statespace/LoadFailure.h"
+#include "statespace/LoadPieces.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ void FlatStateLevel::loadMatrixAndPVValues() {
                             regularFileSize(base_name + ".var"));
   // With more than one worker both files are read in pieces on all of them
   // (FlatPiecewiseLoad.cpp); one worker reads one file after the other.
-  if (workerThreadCount() > 1) {
+  if (load_pieces::workers() > 1) {
     loadPiecewise();
     return;
   }

@@ -179,9 +179,10 @@ class FlatStateLevel : public BaseStateLevel {
   void readRows(ArmFileReader& arm, RowAppender& rows, int line_capacity);
   // readPVHeader reads the names and sizes pv_values; it gives the state
   // number of the first record (from the header's last token), or -1 when
-  // no record follows. readPVRecords reads records from the reader's
+  // no record follows, and where that token starts in `last_token` (an
+  // offset at or before it). readPVRecords reads records from the reader's
   // position to the end of the file; `known_state` > -1 is the first
   // record's state number, read already.
-  int readPVHeader(TokenReader& var);
+  int readPVHeader(TokenReader& var, long long& last_token);
   void readPVRecords(TokenReader& var, int known_state, PVRecordSink& sink);
 };

@@ -3,28 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
-constexpr std::size_t kDefaultPieceBytes = std::size_t{4} << 20;
 // Read past a piece's nominal end in steps of at least this much.
 constexpr std::size_t kStep = std::size_t{64} << 10;
 // How far a piece's text may grow beyond its nominal size: a record or a
 // line longer than this is left to the single reader.
 constexpr std::size_t kOverrun = std::size_t{16} << 20;
 
-std::atomic<std::size_t> piece_bytes{kDefaultPieceBytes};
-
 }  // namespace
-
-std::size_t loadPieceBytes() { return piece_bytes.load(std::memory_order_relaxed); }
-
-void setLoadPieceBytes(std::size_t bytes) {
-  piece_bytes.store(bytes == 0 ? kDefaultPieceBytes : bytes, std::memory_order_relaxed);
-}
 
 bool PieceText::readMore(std::size_t bytes) {
   if (at_end_) return false;

@@ -55,8 +55,3 @@ class PieceText {
   long long stop_ = 0;
   bool at_end_ = false;
 };
-
-// The nominal size of a piece. Tests make it tiny so that every boundary
-// case lands between pieces; 0 restores the default.
-std::size_t loadPieceBytes();
-void setLoadPieceBytes(std::size_t bytes);
