@@ -6,10 +6,15 @@
 //
 // The .arm load and the switch's re-read are also timed on both chain
 // families next to their floor: one bare std::from_chars pass over the same
-// file, read in blocks of the loader's size, converting every number.
+// file, read in blocks of the loader's size, converting every number. The
+// load of both files, as the run does it on every worker thread, is timed
+// next to the floor of both files read one after the other on one thread
+// (floor_ratio; the target is at most 0.6).
 #include <sys/resource.h>
 
+#include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -125,6 +130,93 @@ double fromCharsPass(const std::string& path) {
   return checksum;
 }
 
+// The floor of the .var file: its names skipped, then every number of the
+// records converted with std::from_chars (state numbers as int, rewards as
+// double), nothing stored.
+double varFromCharsPass(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) std::abort();
+  std::vector<char> block(TokenReader::kBlockSize + 64);
+  std::size_t kept = 0;
+  double checksum = 0;
+  bool in_header = true;
+  int names = 0;
+  int values_left = 0;  // rewards still to come in the present record
+  for (;;) {
+    const std::size_t got = std::fread(block.data() + kept, 1, TokenReader::kBlockSize, f);
+    const bool last = got == 0;
+    const char* p = block.data();
+    const char* end = p + kept + got;
+    const char* safe = end;
+    if (!last) {
+      while (safe != p && safe[-1] != ' ' && safe[-1] != '\n') --safe;
+    }
+    for (;;) {
+      while (p != safe && (*p == ' ' || *p == '\n')) ++p;
+      if (p == safe) break;
+      if (in_header && std::isalpha(static_cast<unsigned char>(*p))) {
+        while (p != safe && *p != ' ' && *p != '\n') ++p;
+        ++names;
+        continue;
+      }
+      in_header = false;
+      if (values_left == 0) {
+        int number = 0;
+        p = std::from_chars(p, safe, number).ptr;
+        checksum += number;
+        values_left = 2 * names;
+      } else {
+        double value = 0;
+        p = std::from_chars(p, safe, value).ptr;
+        checksum += value;
+        --values_left;
+      }
+    }
+    if (last) break;
+    kept = static_cast<std::size_t>(end - p);
+    std::memmove(block.data(), p, kept);
+  }
+  std::fclose(f);
+  return checksum;
+}
+
+// A tandem chain of a few million states with its ten PVs, for the load of
+// both files.
+GeneratedChain& tandemChain() {
+  static GeneratedChain generated(4'000'000, ChainFamily::Tandem);
+  return generated;
+}
+
+// One iteration: the floor of both files on one thread, then the load as the
+// run does it; floor_ratio is the load's time over the floor's, summed over
+// the iterations so that both see the same machine.
+void BM_LoadBothFiles(benchmark::State& state) {
+  GeneratedChain& chain = tandemChain();
+  using Clock = std::chrono::steady_clock;
+  double floor_seconds = 0;
+  double load_seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(fromCharsPass(chain.baseName() + ".arm") +
+                             varFromCharsPass(chain.baseName() + ".var"));
+    const auto t1 = Clock::now();
+    {
+      FlatStateLevel level(chain.baseName());
+      benchmark::DoNotOptimize(level.major_size[0]);
+      const auto t2 = Clock::now();
+      floor_seconds += std::chrono::duration<double>(t1 - t0).count();
+      load_seconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+  }
+  state.counters["floor_s"] = floor_seconds / static_cast<double>(state.iterations());
+  state.counters["load_s"] = load_seconds / static_cast<double>(state.iterations());
+  state.counters["floor_ratio"] = load_seconds / floor_seconds;
+  state.counters["bytes_MiB"] =
+      static_cast<double>(std::filesystem::file_size(chain.baseName() + ".arm") +
+                          std::filesystem::file_size(chain.baseName() + ".var")) /
+      (1024.0 * 1024.0);
+}
+
 // state.range(0): 1 tandem, 0 random.
 void BM_ArmFromCharsFloor(benchmark::State& state) {
   ArmOnly& chain = armOnly(static_cast<int>(state.range(0)));
@@ -237,6 +329,7 @@ BENCHMARK(BM_ArmFromCharsFloor)->Apply(bothFamilies)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_ArmLoad)->Apply(bothFamilies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArmSwitch)->Apply(bothFamilies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadBothFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SwitchToColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ColumnWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllEntriesWalk)->Unit(benchmark::kMillisecond);

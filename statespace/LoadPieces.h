@@ -9,10 +9,14 @@
 
 namespace load_pieces {
 
-// Scratch memory per worker is about kPiecesPerWorker pieces of text plus
-// their parsed form (up to twice the text).
-inline constexpr std::size_t kDefaultBytes = std::size_t{4} << 20;
+// Each worker reads one piece's text at a time, and up to kPiecesPerWorker
+// pieces per worker wait, parsed, for the pieces before them; parsed, a
+// piece takes about twice its text (8 bytes per number, text of a few
+// bytes per number): scratch memory of about kScratchPiecesPerWorker pieces
+// per worker.
+inline constexpr std::size_t kDefaultBytes = std::size_t{1} << 20;
 inline constexpr int kPiecesPerWorker = 3;
+inline constexpr int kScratchPiecesPerWorker = 1 + 2 * kPiecesPerWorker;
 
 std::size_t pieceBytes();
 int workers();
