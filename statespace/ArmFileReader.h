@@ -30,6 +30,7 @@ class ArmFileReader {
   // The file offset of the next unread byte, and whether the last number
   // read ended where its token did.
   long long offset() const { return in.offset(); }
+  long long readUpTo() const { return in.readUpTo(); }
   bool atTokenBoundary() { return in.atTokenBoundary(); }
 
   // The initial state number (1-based) and the number of states.

@@ -106,8 +106,14 @@ enum class After { NextPiece, Nothing, SingleReader };
 template <class Piece>
 class PieceFile {
  public:
-  PieceFile(int fd, long long file_size, long long area_start, std::size_t piece_bytes)
-      : fd_(fd), file_size_(file_size), area_start_(area_start), piece_bytes_(piece_bytes) {
+  // The progress line has had the bytes before `counted` already.
+  PieceFile(int fd, long long file_size, long long area_start, std::size_t piece_bytes,
+            long long counted)
+      : fd_(fd),
+        file_size_(file_size),
+        area_start_(area_start),
+        piece_bytes_(piece_bytes),
+        counted_(counted) {
     const long long area = std::max<long long>(0, file_size - area_start);
     const long long bytes = static_cast<long long>(piece_bytes);
     piece_count_ = static_cast<int>(std::max<long long>(1, (area + bytes - 1) / bytes));
@@ -134,7 +140,7 @@ class PieceFile {
     } else {
       *piece = Piece{};  // unusable: it never joins
     }
-    runProgress().addBytesRead(to - from);
+    runProgress().addBytesRead(std::max<long long>(0, to - std::max(from, counted_)));
     return deliver(k, std::move(piece), slots, store, rest);
   }
 
@@ -222,6 +228,7 @@ class PieceFile {
   const long long file_size_;
   const long long area_start_;
   const std::size_t piece_bytes_;
+  const long long counted_;
   int piece_count_ = 1;
 
   std::mutex mutex_;
@@ -298,8 +305,10 @@ void FlatStateLevel::loadPiecewise() {
   FileHandle var_fd(var_path);
 
   const std::size_t piece_bytes = load_pieces::pieceBytes();
-  PieceFile<ArmPiece> arm_file(arm_fd.fd, arm.fileSize(), arm_records, piece_bytes);
-  PieceFile<VarPiece> var_file(var_fd.fd, var_size, var_records, piece_bytes);
+  PieceFile<ArmPiece> arm_file(arm_fd.fd, arm.fileSize(), arm_records, piece_bytes,
+                               arm.readUpTo());
+  PieceFile<VarPiece> var_file(var_fd.fd, var_size, var_records, piece_bytes,
+                               var_failure ? 0 : var.readUpTo());
   const bool var_pieces = !var_failure && first_state > -1;
   const std::vector<Task> tasks =
       interleave(arm_file.pieceCount(), var_pieces ? var_file.pieceCount() : 0);

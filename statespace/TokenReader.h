@@ -40,8 +40,10 @@ class TokenReader {
 
   // Size in bytes when the file is a regular file, otherwise -1.
   long long fileSize() const { return file_size; }
-  // The file offset of the next unread byte.
+  // The file offset of the next unread byte, and the offset up to which the
+  // file has been read into the buffer.
   long long offset() const { return in.offsetOf(in.pos); }
+  long long readUpTo() const { return in.offsetOf(in.end); }
   // True when the next unread byte is white space or the end of the file:
   // the last token read stopped where its text did.
   bool atTokenBoundary() {
