@@ -363,12 +363,7 @@ void FlatStateLevel::loadPiecewise() {
   };
   auto storeVar = [&](const VarPiece& piece, bool last) {
     if (piece.first_token >= 0 && piece.first_token == var_resume) {
-      const std::size_t width = 2 * static_cast<std::size_t>(pv_count);
-      const double* values = piece.values.data();
-      for (const int state : piece.states) {
-        sink.store(state, values);
-        values += width;
-      }
+      sink.store(piece);
       if (!piece.states.empty()) var_known = -1;
       var_resume = piece.parse_end;
       if (!piece.stopped) return last ? After::Nothing : After::NextPiece;

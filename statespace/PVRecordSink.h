@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "statespace/VarPiece.h"
 #include "statespace/VariableValues.h"
 
 class PVRecordSink {
@@ -24,6 +25,9 @@ class PVRecordSink {
     }
   }
 
+  // The records of a piece, in their order (their states accepted already).
+  void store(const VarPiece& piece);
+
   // Gives the states the file does not list the value 0 and ends the load.
   void finish();
 
@@ -31,4 +35,5 @@ class PVRecordSink {
   std::vector<VariableValues>& values;
   std::vector<bool> listed;
   int unlisted;
+  std::vector<int> codes;  // scratch: the codes of a piece's distinct pairs of one PV
 };

@@ -117,8 +117,10 @@ std::string pvTypeFor(const std::string& var) {
 // Piece sizes from one byte (a piece per byte) to more than a fixture holds.
 const std::size_t kPieceSizes[] = {1, 2, 3, 5, 8, 13, 64, 4096};
 
-// Large files: pieces small enough that there are many, not one per byte.
-const std::size_t kLargePieceSizes[] = {61, 1000, 65536};
+// Large files: pieces small enough that there are many, not one per byte,
+// and pieces large enough to hold more distinct pairs of a PV than a
+// piece's table of them.
+const std::size_t kLargePieceSizes[] = {61, 1000, 65536, std::size_t{4} << 20};
 
 // Rows with `distinct` distinct rates over `states` states, two entries per
 // row, one record per line.
@@ -135,6 +137,22 @@ std::string manyRatesArm(int states, int distinct) {
     arm += " 0\n";
   }
   return arm;
+}
+
+// `states` rows of no entries.
+std::string manyStatesArm(int states) {
+  std::string arm = "1 " + std::to_string(states) + "\n";
+  for (int i = 1; i <= states; ++i) arm += std::to_string(i) + " 0\n";
+  return arm;
+}
+
+// PV A of `distinct` distinct pairs over `states` states, B of one.
+std::string manyPairsVar(int states, int distinct) {
+  std::string var = "A B\n";
+  for (int s = 1; s <= states; ++s) {
+    var += std::to_string(s) + " " + std::to_string((s - 1) % distinct) + " 1 2 3\n";
+  }
+  return var;
 }
 
 TEST(PiecewiseLoad, StoresWhatTheSingleReaderStores) {
@@ -173,6 +191,10 @@ TEST(PiecewiseLoad, StoresWhatTheSingleReaderStores) {
       {"repeated and unlisted states, pairs widening past 256", many_pairs_arm, many_pairs},
       {"a rate table overflowing 65,536 codes", manyRatesArm(40000, 70000), "", true},
       {"a rate table of exactly 65,536 codes", manyRatesArm(40000, 65536), "", true},
+      {"a PV of more than 65,536 distinct pairs", manyStatesArm(70000), manyPairsVar(70000, 70000),
+       true},
+      {"a PV of exactly 65,536 distinct pairs", manyStatesArm(70000), manyPairsVar(70000, 65536),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
