@@ -187,29 +187,48 @@ GeneratedChain& tandemChain() {
   return generated;
 }
 
+// The CPU time of the whole process (every thread) so far, in seconds.
+double processCpuSeconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 // One iteration: the floor of both files on one thread, then the load as the
 // run does it; floor_ratio is the load's time over the floor's, summed over
-// the iterations so that both see the same machine.
+// the iterations so that both see the same machine. On a machine shared with
+// other work the threads may not get a core each: load_cpu_s, the CPU time
+// of all the load's threads, shows the work itself.
 void BM_LoadBothFiles(benchmark::State& state) {
   GeneratedChain& chain = tandemChain();
   using Clock = std::chrono::steady_clock;
   double floor_seconds = 0;
   double load_seconds = 0;
+  double floor_cpu = 0;
+  double load_cpu = 0;
   for (auto _ : state) {
+    const double c0 = processCpuSeconds();
     const auto t0 = Clock::now();
     benchmark::DoNotOptimize(fromCharsPass(chain.baseName() + ".arm") +
                              varFromCharsPass(chain.baseName() + ".var"));
     const auto t1 = Clock::now();
+    const double c1 = processCpuSeconds();
     {
       FlatStateLevel level(chain.baseName());
       benchmark::DoNotOptimize(level.major_size[0]);
       const auto t2 = Clock::now();
+      load_cpu += processCpuSeconds() - c1;
+      floor_cpu += c1 - c0;
       floor_seconds += std::chrono::duration<double>(t1 - t0).count();
       load_seconds += std::chrono::duration<double>(t2 - t1).count();
     }
   }
-  state.counters["floor_s"] = floor_seconds / static_cast<double>(state.iterations());
-  state.counters["load_s"] = load_seconds / static_cast<double>(state.iterations());
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["floor_s"] = floor_seconds / iterations;
+  state.counters["load_s"] = load_seconds / iterations;
+  state.counters["floor_cpu_s"] = floor_cpu / iterations;
+  state.counters["load_cpu_s"] = load_cpu / iterations;
   state.counters["floor_ratio"] = load_seconds / floor_seconds;
   state.counters["bytes_MiB"] =
       static_cast<double>(std::filesystem::file_size(chain.baseName() + ".arm") +
