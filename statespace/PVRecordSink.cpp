@@ -38,9 +38,10 @@ void PVRecordSink::store(const VarPiece& piece) {
       }
     }
     if (coded) {
-      const std::uint16_t* index = piece.indices.data() + j;
-      for (std::size_t r = 0; r < records; ++r, index += pv_count) {
-        v.setCode(piece.states[r] - 1, codes[*index]);
+      const std::size_t stride = static_cast<std::size_t>(pv_count);
+      std::size_t k = static_cast<std::size_t>(j);
+      for (std::size_t r = 0; r < records; ++r, k += stride) {
+        v.setCode(piece.states[r] - 1, codes[piece.indices[k]]);
       }
     } else {
       for (std::size_t r = 0; r < records; ++r) {
