@@ -9,9 +9,7 @@
 // file, read in blocks of the loader's size, converting every number.
 #include <sys/resource.h>
 
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/FromCharsFloor.h"
 #include "bench/GeneratedChain.h"
 #include "statespace/FlatLineTraversal.h"
 #include "statespace/TokenReader.h"
@@ -72,63 +71,10 @@ ArmOnly& armOnly(int family) {
   return random;
 }
 
-// The floor: the file in blocks of the loader's size, every number of the
-// record structure converted with std::from_chars (integers as int, rates
-// as double), nothing stored.
-double fromCharsPass(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) std::abort();
-  std::vector<char> block(TokenReader::kBlockSize + 64);
-  std::size_t kept = 0;
-  double checksum = 0;
-  bool in_record = false;   // after a row number
-  bool expect_rate = false;  // after a column number
-  int header = 2;
-  for (;;) {
-    const std::size_t got = std::fread(block.data() + kept, 1, TokenReader::kBlockSize, f);
-    const bool last = got == 0;
-    const char* p = block.data();
-    const char* end = p + kept + got;
-    // Without more to come, stop before a number that might continue.
-    const char* safe = end;
-    if (!last) {
-      while (safe != p && safe[-1] != ' ' && safe[-1] != '\n') --safe;
-    }
-    for (;;) {
-      while (p != safe && (*p == ' ' || *p == '\n')) ++p;
-      if (p == safe) break;
-      if (expect_rate) {
-        double rate = 0;
-        p = std::from_chars(p, safe, rate).ptr;
-        checksum += rate;
-        expect_rate = false;
-      } else {
-        int number = 0;
-        p = std::from_chars(p, safe, number).ptr;
-        checksum += number;
-        if (header > 0) {
-          --header;
-        } else if (!in_record) {
-          in_record = true;
-        } else if (number == 0) {
-          in_record = false;
-        } else {
-          expect_rate = true;
-        }
-      }
-    }
-    if (last) break;
-    kept = static_cast<std::size_t>(end - p);
-    std::memmove(block.data(), p, kept);
-  }
-  std::fclose(f);
-  return checksum;
-}
-
 // state.range(0): 1 tandem, 0 random.
 void BM_ArmFromCharsFloor(benchmark::State& state) {
   ArmOnly& chain = armOnly(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(fromCharsPass(chain.base + ".arm"));
+  for (auto _ : state) benchmark::DoNotOptimize(armFromCharsPass(chain.base + ".arm"));
   state.SetItemsProcessed(state.iterations() * chain.chain.entries());
 }
 
