@@ -11,9 +11,18 @@
 bool everyStateReaches(int n, const PredecessorLists& graph, int target) {
   const std::int64_t* const offsets = graph.offsets.data();
   const int* const next = graph.predecessors.data();
-  return everyStateReachesBackwards(n, target, [&](int v, auto&& visit) {
-    for (std::int64_t e = offsets[v]; e < offsets[v + 1]; ++e) visit(next[e]);
-  });
+  return everyStateReachesBackwards(
+      n, target,
+      [&](int v, auto&& visit) {
+        for (std::int64_t e = offsets[v]; e < offsets[v + 1]; ++e) visit(next[e]);
+      },
+      [&](int v, bool far) {
+        if (far) {
+          __builtin_prefetch(offsets + v);
+        } else {
+          __builtin_prefetch(next + offsets[v]);
+        }
+      });
 }
 
 std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
@@ -180,12 +189,39 @@ bool everyStateReachesInColumns(const FlatStateLevel& level, int target) {
   const int* const sizes = level.major_size.get();
   const int* const* const minor = level.minor_index.get();
   const LineRates& rates = level.rates;
-  return everyStateReachesBackwards(level.state_count, target, [&](int v, auto&& visit) {
-    const int* const rows = minor[v];
-    for (int k = 0; k < sizes[v]; ++k) {
-      if (rows[k] != v && rates.rate(v, k) != 0) visit(rows[k]);
+  // A column's size and start are read a step before its indices.
+  auto prefetch = [&](int v, bool far) {
+    if (far) {
+      __builtin_prefetch(sizes + v);
+      __builtin_prefetch(minor + v);
+    } else {
+      __builtin_prefetch(minor[v]);
     }
-  });
+  };
+  // The rates are read only when one of them may be 0: in the coded form
+  // the table of distinct rates tells.
+  bool zero_rates = !rates.coded();
+  for (const double rate : rates.table().values()) zero_rates = zero_rates || rate == 0;
+  if (!zero_rates) {
+    return everyStateReachesBackwards(
+        level.state_count, target,
+        [&](int v, auto&& visit) {
+          const int* const rows = minor[v];
+          for (int k = 0; k < sizes[v]; ++k) {
+            if (rows[k] != v) visit(rows[k]);
+          }
+        },
+        prefetch);
+  }
+  return everyStateReachesBackwards(
+      level.state_count, target,
+      [&](int v, auto&& visit) {
+        const int* const rows = minor[v];
+        for (int k = 0; k < sizes[v]; ++k) {
+          if (rows[k] != v && rates.rate(v, k) != 0) visit(rows[k]);
+        }
+      },
+      prefetch);
 }
 
 }  // namespace
