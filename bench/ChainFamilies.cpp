@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cstdio>
-#include <memory>
 #include <stdexcept>
+
+#include "bench/ArmRow.h"
+#include "bench/TextWriter.h"
 
 namespace {
 
@@ -38,112 +38,6 @@ std::uint64_t mix(std::uint64_t x) {
   return r.next();
 }
 
-// Formatted output through one large buffer: millions of numbers a second,
-// where the stream or printf routes would spend most of the time parsing
-// format strings.
-class TextWriter {
- public:
-  explicit TextWriter(std::string path) : path_(std::move(path)), buffer_(new char[kSize]) {
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (file_ == nullptr) throw std::runtime_error("cannot create " + path_);
-  }
-  TextWriter(const TextWriter&) = delete;
-  TextWriter& operator=(const TextWriter&) = delete;
-  ~TextWriter() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-
-  void put(char c) {
-    room(1);
-    buffer_[used_++] = c;
-  }
-  void put(const std::string& text) {
-    room(text.size());
-    text.copy(buffer_.get() + used_, text.size());
-    used_ += text.size();
-  }
-  void putInt(std::int64_t value) {
-    room(24);
-    used_ = static_cast<std::size_t>(
-        std::to_chars(buffer_.get() + used_, buffer_.get() + kSize, value).ptr - buffer_.get());
-  }
-  // value / 10^decimals, written with exactly that many decimals.
-  void putFixed(std::int64_t value, int decimals) {
-    if (decimals == 0) return putInt(value);
-    if (value < 0) {
-      put('-');
-      value = -value;
-    }
-    std::int64_t scale = 1;
-    for (int d = 0; d < decimals; ++d) scale *= 10;
-    putInt(value / scale);
-    put('.');
-    std::int64_t fraction = value % scale;
-    room(static_cast<std::size_t>(decimals));
-    for (int d = decimals - 1; d >= 0; --d) {
-      buffer_[used_ + static_cast<std::size_t>(d)] = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
-    }
-    used_ += static_cast<std::size_t>(decimals);
-  }
-
-  // Writes what is left and closes; any failure on the way (a full disk)
-  // is reported here rather than leaving a truncated file that looks whole.
-  void close() {
-    drain();
-    const int status = std::fclose(file_);
-    file_ = nullptr;
-    if (status != 0) throw std::runtime_error("cannot write " + path_);
-  }
-
- private:
-  static constexpr std::size_t kSize = std::size_t{1} << 22;
-
-  void room(std::size_t bytes) {
-    if (used_ + bytes > kSize) drain();
-  }
-  void drain() {
-    if (used_ > 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_) {
-      throw std::runtime_error("cannot write " + path_);
-    }
-    used_ = 0;
-  }
-
-  std::string path_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
-  std::FILE* file_ = nullptr;
-};
-
-// Rates are drawn as integers and written with four decimals.
-constexpr int kRateDecimals = 4;
-
-struct Entry {
-  std::int64_t column;  // 0-based
-  std::int64_t rate;    // in units of 1e-4
-};
-
-// Columns in ascending order; a row has at most eight entries.
-void sortByColumn(Entry* entries, int count) {
-  for (int k = 1; k < count; ++k) {
-    const Entry moving = entries[k];
-    int at = k;
-    for (; at > 0 && entries[at - 1].column > moving.column; --at) entries[at] = entries[at - 1];
-    entries[at] = moving;
-  }
-}
-
-void writeRow(TextWriter& out, std::int64_t row, const Entry* entries, int count) {
-  out.putInt(row + 1);
-  for (int k = 0; k < count; ++k) {
-    out.put(' ');
-    out.putInt(entries[k].column + 1);
-    out.put(' ');
-    out.putFixed(entries[k].rate, kRateDecimals);
-  }
-  out.put(" 0\n");
-}
-
 std::int64_t writeTandemArm(const std::string& path, std::int64_t n) {
   std::int64_t rows = 0;
   std::int64_t cols = 0;
@@ -162,7 +56,7 @@ std::int64_t writeTandemArm(const std::string& path, std::int64_t n) {
     const std::int64_t arrival = random.between(8000, 12000);
     const std::int64_t service1 = random.between(10000, 16000);
     const std::int64_t service2 = random.between(11000, 17000);
-    std::array<Entry, 3> row{};
+    std::array<ArmEntry, 3> row{};
     int count = 0;
     if (a > 0) {
       // Moved on to the second queue, or lost when it is full.
@@ -171,7 +65,7 @@ std::int64_t writeTandemArm(const std::string& path, std::int64_t n) {
     if (b > 0) row[count++] = {s - 1, service2};
     if (a < rows - 1) row[count++] = {s + cols, arrival};
     sortByColumn(row.data(), count);
-    writeRow(out, s, row.data(), count);
+    writeArmRow(out, s, row.data(), count);
     entries += count;
   }
   out.close();
@@ -186,7 +80,7 @@ std::int64_t writeRandomArm(const std::string& path, std::int64_t n) {
   Random random(kRandomSeed);
   std::int64_t entries = 0;
   for (std::int64_t s = 0; s < n; ++s) {
-    std::array<Entry, 8> row{};
+    std::array<ArmEntry, 8> row{};
     const std::int64_t successor = (s + 1) % n;
     row[0] = {successor, random.between(5000, 30000)};
     // A small chain has fewer other states than extra transitions.
@@ -199,7 +93,7 @@ std::int64_t writeRandomArm(const std::string& path, std::int64_t n) {
       if (!taken) row[count++] = {target, random.between(5000, 30000)};
     }
     sortByColumn(row.data(), count);
-    writeRow(out, s, row.data(), count);
+    writeArmRow(out, s, row.data(), count);
     entries += count;
   }
   out.close();

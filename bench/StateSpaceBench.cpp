@@ -12,11 +12,8 @@
 // (floor_ratio; the target is at most 0.6).
 #include <sys/resource.h>
 
-#include <cctype>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/FromCharsFloor.h"
 #include "bench/GeneratedChain.h"
 #include "statespace/FlatLineTraversal.h"
 #include "statespace/TokenReader.h"
@@ -77,109 +75,6 @@ ArmOnly& armOnly(int family) {
   return random;
 }
 
-// The floor: the file in blocks of the loader's size, every number of the
-// record structure converted with std::from_chars (integers as int, rates
-// as double), nothing stored.
-double fromCharsPass(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) std::abort();
-  std::vector<char> block(TokenReader::kBlockSize + 64);
-  std::size_t kept = 0;
-  double checksum = 0;
-  bool in_record = false;   // after a row number
-  bool expect_rate = false;  // after a column number
-  int header = 2;
-  for (;;) {
-    const std::size_t got = std::fread(block.data() + kept, 1, TokenReader::kBlockSize, f);
-    const bool last = got == 0;
-    const char* p = block.data();
-    const char* end = p + kept + got;
-    // Without more to come, stop before a number that might continue.
-    const char* safe = end;
-    if (!last) {
-      while (safe != p && safe[-1] != ' ' && safe[-1] != '\n') --safe;
-    }
-    for (;;) {
-      while (p != safe && (*p == ' ' || *p == '\n')) ++p;
-      if (p == safe) break;
-      if (expect_rate) {
-        double rate = 0;
-        p = std::from_chars(p, safe, rate).ptr;
-        checksum += rate;
-        expect_rate = false;
-      } else {
-        int number = 0;
-        p = std::from_chars(p, safe, number).ptr;
-        checksum += number;
-        if (header > 0) {
-          --header;
-        } else if (!in_record) {
-          in_record = true;
-        } else if (number == 0) {
-          in_record = false;
-        } else {
-          expect_rate = true;
-        }
-      }
-    }
-    if (last) break;
-    kept = static_cast<std::size_t>(end - p);
-    std::memmove(block.data(), p, kept);
-  }
-  std::fclose(f);
-  return checksum;
-}
-
-// The floor of the .var file: its names skipped, then every number of the
-// records converted with std::from_chars (state numbers as int, rewards as
-// double), nothing stored.
-double varFromCharsPass(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) std::abort();
-  std::vector<char> block(TokenReader::kBlockSize + 64);
-  std::size_t kept = 0;
-  double checksum = 0;
-  bool in_header = true;
-  int names = 0;
-  int values_left = 0;  // rewards still to come in the present record
-  for (;;) {
-    const std::size_t got = std::fread(block.data() + kept, 1, TokenReader::kBlockSize, f);
-    const bool last = got == 0;
-    const char* p = block.data();
-    const char* end = p + kept + got;
-    const char* safe = end;
-    if (!last) {
-      while (safe != p && safe[-1] != ' ' && safe[-1] != '\n') --safe;
-    }
-    for (;;) {
-      while (p != safe && (*p == ' ' || *p == '\n')) ++p;
-      if (p == safe) break;
-      if (in_header && std::isalpha(static_cast<unsigned char>(*p))) {
-        while (p != safe && *p != ' ' && *p != '\n') ++p;
-        ++names;
-        continue;
-      }
-      in_header = false;
-      if (values_left == 0) {
-        int number = 0;
-        p = std::from_chars(p, safe, number).ptr;
-        checksum += number;
-        values_left = 2 * names;
-      } else {
-        double value = 0;
-        p = std::from_chars(p, safe, value).ptr;
-        checksum += value;
-        --values_left;
-      }
-    }
-    if (last) break;
-    kept = static_cast<std::size_t>(end - p);
-    std::memmove(block.data(), p, kept);
-  }
-  std::fclose(f);
-  return checksum;
-}
-
 // A tandem chain of a few million states with its ten PVs, for the load of
 // both files.
 GeneratedChain& tandemChain() {
@@ -210,7 +105,7 @@ void BM_LoadBothFiles(benchmark::State& state) {
   for (auto _ : state) {
     const double c0 = processCpuSeconds();
     const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(fromCharsPass(chain.baseName() + ".arm") +
+    benchmark::DoNotOptimize(armFromCharsPass(chain.baseName() + ".arm") +
                              varFromCharsPass(chain.baseName() + ".var"));
     const auto t1 = Clock::now();
     const double c1 = processCpuSeconds();
@@ -239,7 +134,7 @@ void BM_LoadBothFiles(benchmark::State& state) {
 // state.range(0): 1 tandem, 0 random.
 void BM_ArmFromCharsFloor(benchmark::State& state) {
   ArmOnly& chain = armOnly(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(fromCharsPass(chain.base + ".arm"));
+  for (auto _ : state) benchmark::DoNotOptimize(armFromCharsPass(chain.base + ".arm"));
   state.SetItemsProcessed(state.iterations() * chain.chain.entries());
 }
 

@@ -1,17 +1,34 @@
-// The program's allocation functions: the standard ones, with one addition.
+// The program's allocation functions: the standard ones, with two additions.
 // A large block (the matrix lines, the reward values, the solution vectors,
 // the sort space) is marked for transparent huge pages before it is first
 // written. Where the kernel grants huge pages only on request, filling such a
 // block in 4 KiB pages took a page fault per 4 KiB and a TLB miss on most
 // accesses: a whole run on a million-state chain spent up to half its time
-// there. Nothing else changes: the same bytes, the same results.
+// there. And every large block gets a mapping of its own, which goes back to
+// the system when the block is freed. Nothing else changes: the same bytes,
+// the same results.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <sys/mman.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
+
+#ifdef __GLIBC__
+// By default the C library raises the size from which a block gets a mapping
+// of its own each time such a block is freed; after the load freed its first
+// large blocks, the storage's chunks and the vectors came from the library's
+// heap, where space freed later (and huge pages partly in use) stayed
+// resident: 21 MB above the blocks in use on a chain of 2.5 million states
+// and 24 million entries, 8 % of the peak on a million-state tandem chain.
+// A fixed threshold (the library's own default) keeps every large block
+// apart; the runs measured took the same time.
+[[maybe_unused]] const int kLargeBlocksMapped = mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 

@@ -15,19 +15,18 @@ namespace fp = storage_footprint;
 // What the parts leave out: the allocator's own use, the sampling of the
 // entries, the tables of distinct rates and pairs, wider codes of variables
 // with many values and the evaluation's tables. Measured on the bundled and
-// generated chains, peaks lie up to 9 % above the sum of the parts and at
-// least 5 % below it (docs/memory.md); this factor puts every such run
-// above its peak and none more than 15 % above.
+// generated chains, peaks lie up to 14 % above the sum of the parts and at
+// most 0.4 % below it (docs/memory.md); this factor puts every such run
+// above its peak and none more than 17 % above.
 constexpr double kMargin = 1.16;
 
 // The solution vector and the inverted diagonal; Jacobi's accumulator.
 constexpr double kVectorBytes = sizeof(double);
 
-// The closed-class check: the predecessor lists (an index per transition,
-// an offset per state) and the backward search (a mark and a queue slot per
-// state).
-constexpr double kPredecessorBytes = sizeof(int);
-constexpr double kOffsetBytes = sizeof(std::int64_t);
+// The closed-class check searches the stored columns in place: a mark and a
+// queue slot per state. Only a chain that neither of its two searches
+// settles has its predecessor lists copied (4 bytes a transition, 8 a state)
+// for the component search, which the estimate leaves out with that search.
 constexpr double kSearchBytesPerState = sizeof(char) + sizeof(int);
 
 }  // namespace
@@ -63,14 +62,16 @@ MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings&
       storage + std::min(fp::kLoadScratchBytes, fp::kBytesPerDoubleEntry * e) + buffers + pieces;
   // The switch of orientation takes less: the storage and one count per state.
   estimate.load = std::max(estimate.load, storage + fp::kSwitchBytesPerState * n);
-  estimate.check = storage + vectors + kPredecessorBytes * e + kOffsetBytes * n +
-                   kSearchBytesPerState * n;
+  estimate.check = storage + vectors + kSearchBytesPerState * n;
+  // The error estimate keeps the iterate while it measures one more sweep.
+  estimate.iterate = storage + vectors + kVectorBytes * n;
   // The evaluation keeps a table of each PV's distinct values, not a copy
   // per state: on real models that is small, so it is not counted (a PV
   // with millions of distinct values is the exception the estimate misses).
   estimate.evaluate = storage + vectors;
   estimate.peak =
-      kMargin * (kProcessBaseBytes + std::max({estimate.load, estimate.check, estimate.evaluate}));
+      kMargin * (kProcessBaseBytes + std::max({estimate.load, estimate.check, estimate.iterate,
+                                               estimate.evaluate}));
   return estimate;
 }
 

@@ -17,7 +17,8 @@ struct RunSettings {
 
 struct MemoryEstimate {
   double load = 0;      // the ".arm" and ".var" files read into the storage
-  double check = 0;     // the vectors and the chain's predecessor lists
+  double check = 0;     // the vectors and the closed-class search
+  double iterate = 0;   // the vectors and the iterate kept over one more sweep
   double evaluate = 0;  // the vectors and every thread's sort space
   double peak = 0;      // the largest of them, with the process itself
 };

@@ -3,6 +3,14 @@
 # (tandem, random), 1e5, 1e6 and 4e6 states, SOR and Jacobi.
 #
 #   scripts/bench.sh [MAX_ITERATIONS]     (default 100)
+#   scripts/bench.sh --scale [MAX_ITERATIONS]
+#
+# --scale makes the other table: the tandem chain at 1e6, 5e7 and 1e8 states
+# (TARVEX_BENCH_SIZES overrides the sizes), SOR, phases from the JSON
+# export, peak and bytes per state, the load beside its from_chars floor and
+# the sweep beside its plain-loop floor (scripts/bench-scale.py says how).
+# Its chains take 14 GB of disk at 1e8 states; TARVEX_BENCH_CHAINS puts them
+# elsewhere than build-bench/chains/.
 #
 # Builds Release into build-bench/, writes the chains once into
 # build-bench/chains/ (kept for later runs; rewritten when the generator's
@@ -44,20 +52,31 @@
 # Evaluation threads follow TARVEX_THREADS as the program does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scale=false
+if [[ ${1:-} == --scale ]]; then
+  scale=true
+  shift
+fi
 max_iterations=${1:-100}
 # A shorter table while trying things out: TARVEX_BENCH_SIZES="100000".
-sizes=${TARVEX_BENCH_SIZES:-100000 1000000 4000000}
+if $scale; then
+  sizes=${TARVEX_BENCH_SIZES:-1000000 50000000 100000000}
+  families=tandem
+else
+  sizes=${TARVEX_BENCH_SIZES:-100000 1000000 4000000}
+  families="tandem random"
+fi
 command -v /usr/bin/time >/dev/null || { echo "bench.sh needs /usr/bin/time (apt-get install -y time)" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "bench.sh needs python3" >&2; exit 1; }
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVEX_BENCH=ON >/dev/null
-cmake --build "$build" -j 2 --target tarvex-iss tarvex-genchain sweep_floor >/dev/null
+cmake --build "$build" -j 2 --target tarvex-iss tarvex-genchain sweep_floor load_floor >/dev/null
 
-chains=$build/chains
+chains=${TARVEX_BENCH_CHAINS:-$build/chains}
 mkdir -p "$chains"
 stamp=$(cat bench/ChainFamilies.cpp bench/ChainFamilies.h | md5sum | cut -c1-12)
-for family in tandem random; do
+for family in $families; do
   for states in $sizes; do
     name=$family$states
     if [[ ! -f $chains/$name.summary || $(head -1 "$chains/$name.summary") != "$stamp" ]]; then
@@ -68,6 +87,10 @@ for family in tandem random; do
     fi
   done
 done
+
+if $scale; then
+  exec python3 scripts/bench-scale.py "$build" "$chains" "$max_iterations" $sizes
+fi
 
 python3 - "$build" "$chains" "$max_iterations" $sizes <<'PY'
 import os, re, subprocess, sys, tempfile, time

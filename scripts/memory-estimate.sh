@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The memory estimate with which tarvex-iss refuses a chain that cannot fit,
 # against the peak resident set of the real run, as one table: the bundled
-# examples and both generated families (tandem, random) at 1e5, 1e6 and 4e6
-# states, SOR and Jacobi. A benchmark, not a test: the figures depend on the
+# examples, both generated families (tandem, random) at 1e5, 1e6 and 4e6
+# states and the five-card kanban chain (2.5e6 states, 2.4e7 entries), SOR
+# and Jacobi. A benchmark, not a test: the figures depend on the
 # build and the machine.
 #
 #   scripts/memory-estimate.sh [MAX_ITERATIONS]     (default 20)
@@ -31,6 +32,7 @@ for family in tandem random; do
     [[ -f $chains/$name.arm ]] || "$build/tarvex-genchain" "$family" "$states" "$chains" "$name" >/dev/null
   done
 done
+[[ -f $chains/kanban5.arm ]] || "$build/tarvex-genchain" kanban 5 "$chains" kanban5 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -57,6 +59,7 @@ for method in sor jacobi; do
   for family in tandem random; do
     for states in $sizes; do run "$chains/" "$family$states" $method; done
   done
+  run "$chains/" kanban5 $method
 done
 echo
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); threads: ${TARVEX_THREADS:-$(nproc)}"

@@ -6,28 +6,23 @@
 
 #include "solver/ISSSolver.h"
 #include "statespace/FlatLineTraversal.h"
+#include "statespace/FlatStateLevel.h"
 
 bool everyStateReaches(int n, const PredecessorLists& graph, int target) {
-  if (target < 0 || target >= n) return false;
   const std::int64_t* const offsets = graph.offsets.data();
   const int* const next = graph.predecessors.data();
-  std::vector<char> seen(static_cast<std::size_t>(n), 0);
-  std::vector<int> queue(static_cast<std::size_t>(n));
-  int head = 0;
-  int tail = 0;
-  seen[target] = 1;
-  queue[tail++] = target;
-  while (head < tail) {
-    const int v = queue[head++];
-    for (std::int64_t e = offsets[v]; e < offsets[v + 1]; ++e) {
-      const int w = next[e];
-      if (!seen[w]) {
-        seen[w] = 1;
-        queue[tail++] = w;
-      }
-    }
-  }
-  return tail == n;
+  return everyStateReachesBackwards(
+      n, target,
+      [&](int v, auto&& visit) {
+        for (std::int64_t e = offsets[v]; e < offsets[v + 1]; ++e) visit(next[e]);
+      },
+      [&](int v, bool far) {
+        if (far) {
+          __builtin_prefetch(offsets + v);
+        } else {
+          __builtin_prefetch(next + offsets[v]);
+        }
+      });
 }
 
 std::vector<ClosedClass> closedClasses(int n, const PredecessorLists& graph) {
@@ -185,6 +180,50 @@ void collectPredecessors(Container* container, Iterator* iterator, int n, Predec
   }
 }
 
+// Whether every state reaches `target`, searched on the flat level's stored
+// columns: column v holds the states with an entry into v, so its lines are
+// the predecessor lists already, and the search needs no copy of them (4
+// bytes a transition and 8 a state, on a large chain more than the vectors
+// of the iteration).
+bool everyStateReachesInColumns(const FlatStateLevel& level, int target) {
+  const int* const sizes = level.major_size.get();
+  const int* const* const minor = level.minor_index.get();
+  const LineRates& rates = level.rates;
+  // A column's size and start are read a step before its indices.
+  auto prefetch = [&](int v, bool far) {
+    if (far) {
+      __builtin_prefetch(sizes + v);
+      __builtin_prefetch(minor + v);
+    } else {
+      __builtin_prefetch(minor[v]);
+    }
+  };
+  // The rates are read only when one of them may be 0: in the coded form
+  // the table of distinct rates tells.
+  bool zero_rates = !rates.coded();
+  for (const double rate : rates.table().values()) zero_rates = zero_rates || rate == 0;
+  if (!zero_rates) {
+    return everyStateReachesBackwards(
+        level.state_count, target,
+        [&](int v, auto&& visit) {
+          const int* const rows = minor[v];
+          for (int k = 0; k < sizes[v]; ++k) {
+            if (rows[k] != v) visit(rows[k]);
+          }
+        },
+        prefetch);
+  }
+  return everyStateReachesBackwards(
+      level.state_count, target,
+      [&](int v, auto&& visit) {
+        const int* const rows = minor[v];
+        for (int k = 0; k < sizes[v]; ++k) {
+          if (rows[k] != v && rates.rate(v, k) != 0) visit(rows[k]);
+        }
+      },
+      prefetch);
+}
+
 }  // namespace
 
 std::vector<int> ISSSolver::reducible_class_sizes() {
@@ -194,6 +233,17 @@ std::vector<int> ISSSolver::reducible_class_sizes() {
 }
 
 std::vector<ClosedClass> ISSSolver::reducible_classes() {
+  // The usual chain is settled by one backward search: from the first state
+  // (an irreducible chain), else from the last (generators number the
+  // transient start-up states first). Only otherwise are the components
+  // needed, to tell one closed class from several and to name their sizes.
+  const auto* flat = dynamic_cast<const FlatStateLevel*>(state_level);
+  const bool in_columns = flat != nullptr && flat->orientation == COLUMN_ORIENTED &&
+                          !flat->block_access && num_states == flat->state_count;
+  if (in_columns && (everyStateReachesInColumns(*flat, 0) ||
+                     everyStateReachesInColumns(*flat, num_states - 1))) {
+    return {};
+  }
   BaseStateLevel::EdgeBaseContainer* container = nullptr;
   BaseStateLevel::EdgeBaseIterator* iterator = nullptr;
   state_level->allocateAllEdgesContainer(container);
@@ -211,12 +261,8 @@ std::vector<ClosedClass> ISSSolver::reducible_classes() {
   }
   state_level->deallocateAllEdgesContainer(container);
   state_level->deallocateAllEdgesIterator(iterator);
-  // The usual chain is settled by one backward search: from the first state
-  // (an irreducible chain), else from the last (generators number the
-  // transient start-up states first). Only otherwise are the components
-  // needed, to tell one closed class from several and to name their sizes.
-  if (everyStateReaches(num_states, graph, 0) ||
-      everyStateReaches(num_states, graph, num_states - 1)) {
+  if (!in_columns && (everyStateReaches(num_states, graph, 0) ||
+                      everyStateReaches(num_states, graph, num_states - 1))) {
     return {};
   }
   std::vector<ClosedClass> classes = closedClasses(num_states, graph);

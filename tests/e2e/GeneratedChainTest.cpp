@@ -1,6 +1,7 @@
 // The chains of tarvex-genchain: well-formed files, irreducible by
-// construction in both families, and solved by the program to the steady
-// state that a dense direct solve gives.
+// construction in every family, the kanban line of the sizes known for it,
+// and solved by the program to the steady state that a dense direct solve
+// gives.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,12 +18,15 @@
 #include "support/TempDir.h"
 #include "support/TextCompare.h"
 #include "bench/ChainFamilies.h"
+#include "bench/KanbanChain.h"
 
 namespace {
 
 using testsupport::maskVolatile;
+using testsupport::Process;
 using testsupport::ProgramResult;
 using testsupport::readFile;
+using testsupport::runProcess;
 using testsupport::runProgram;
 using testsupport::TempDir;
 
@@ -252,6 +256,109 @@ TEST(GeneratedChainTest, TheProgramSolvesBothFamilies) {
       EXPECT_EQ(text.find(rewards.names.back()), std::string::npos);
     }
   }
+}
+
+// The kanban line's states and transitions (off-diagonal entries of the
+// generator; no two transitions of a marking reach the same marking, so
+// either way of counting gives these) as the literature gives them. Four
+// cards (454,475 / 3,979,850) take eight seconds here and are left out.
+TEST(GeneratedChainTest, KanbanChainsHaveTheKnownSizes) {
+  struct Size {
+    int cards;
+    std::int64_t states;
+    std::int64_t transitions;
+  };
+  TempDir dir;
+  for (const Size& size : {Size{1, 160, 616}, Size{2, 4600, 28120}, Size{3, 58400, 446400}}) {
+    const std::string name = "kanban" + std::to_string(size.cards);
+    SCOPED_TRACE(name);
+    const ChainSummary summary = writeKanbanChain(size.cards, dir.path() + "/", name);
+    EXPECT_EQ(summary.states, size.states);
+    EXPECT_EQ(summary.entries, size.transitions);
+    EXPECT_EQ(summary.pvs, 6);
+    EXPECT_EQ(summary.evaluated_pvs, 6);
+    if (size.cards > 2) continue;  // the smaller files are read back
+    const ReadChain chain = readArm(dir.file(name + ".arm"));
+    ASSERT_EQ(static_cast<std::int64_t>(chain.rows.size()), size.states);
+    EXPECT_EQ(chain.start, 1);
+    std::int64_t entries = 0;
+    for (const auto& row : chain.rows) entries += static_cast<std::int64_t>(row.size());
+    EXPECT_EQ(entries, size.transitions);
+    EXPECT_TRUE(irreducible(chain));
+  }
+}
+
+// One card: the program's steady state is the dense solve's, state by state,
+// and so is every mean. Every part that enters the line leaves it, so the
+// mean input and output rates (the throughputs) agree.
+TEST(GeneratedChainTest, TheProgramSolvesTheKanbanChain) {
+  TempDir dir;
+  writeKanbanChain(1, dir.path() + "/", "kanban");
+  const ProgramResult run = runProgram(
+      dir.path(), {"-P", "P", "-S", "S", "-E", "kanban", "-G", dir.path() + "/", "-s",
+                   dir.path() + "/", "-a", "12", "-o", "results.txt", "-V", "vector.txt"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // all six variables are evaluated
+  const std::string text = readFile(dir.file("results.txt"));
+  EXPECT_NE(text.find("Number of states in process: 160\n"), std::string::npos);
+  EXPECT_NE(text.find("Number of non-zero elements: 776\n"), std::string::npos);
+  EXPECT_NE(text.find("Solution converged in "), std::string::npos);
+
+  const ReadChain chain = readArm(dir.file("kanban.arm"));
+  const std::vector<double> pi = denseSteadyState(chain);
+  std::istringstream vector(readFile(dir.file("vector.txt")));
+  double total = 0;
+  std::size_t lines = 0;
+  for (std::size_t state; vector >> state;) {
+    char comma = 0;
+    double p = 0;
+    vector >> comma >> p;
+    ASSERT_LT(state, pi.size());
+    EXPECT_NEAR(p, pi[state], 1e-10) << "state " << state;
+    total += p;
+    ++lines;
+  }
+  EXPECT_EQ(lines, pi.size());
+  EXPECT_NEAR(total, 1.0, 1e-12);
+
+  const ReadRewards rewards = readVar(dir.file("kanban.var"), pi.size());
+  ASSERT_EQ(rewards.names, (std::vector<std::string>{"machine1", "machine2", "machine3",
+                                                     "machine4", "input", "output"}));
+  std::vector<double> expected(rewards.names.size(), 0.0);
+  for (std::size_t j = 0; j < expected.size(); ++j) {
+    for (std::size_t s = 0; s < pi.size(); ++s) expected[j] += pi[s] * rewards.values[j][s];
+    const std::string key = "Performance variable :  " + rewards.names[j] + "\nMean                 :  ";
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << rewards.names[j];
+    EXPECT_NEAR(std::stod(text.substr(at + key.size(), 20)), expected[j], 1e-6 * expected[j])
+        << rewards.names[j];
+  }
+  EXPECT_GT(expected[4], 0.1);
+  EXPECT_NEAR(expected[4], expected[5], 1e-12);
+}
+
+// The kanban command takes a card count, refused with the range outside it,
+// before any file is written.
+TEST(GeneratedChainTest, KanbanCommandLine) {
+  TempDir dir;
+  const auto genchain = [&](const std::string& cards) {
+    Process process;
+    process.argv = {TARVEX_GENCHAIN_PATH, "kanban", cards, dir.path() + "/out"};
+    return runProcess(process);
+  };
+  for (const char* bad : {"0", "8", "two", "1.5", ""}) {
+    const ProgramResult run = genchain(bad);
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.err.find(std::string("CARDS must be a whole number from 1 to 7, not '") + bad +
+                           "'\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+  }
+  const ProgramResult run = genchain("1");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "kanban 160 states 616 entries 6 pvs 6 evaluated: " + dir.path() +
+                         "/out/kanban.arm .var .pvtype\n");
 }
 
 // TARVEX_THREADS reaches the evaluation: one thread or several, the run

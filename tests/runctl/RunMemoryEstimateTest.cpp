@@ -1,9 +1,9 @@
 // The estimate of a sequential run's peak in the compact forms at their
 // smallest: 20 bytes of line bookkeeping per state, 6 per entry (a coded
 // rate and its index), 1 per state and variable; the phases add the
-// vectors (16 bytes per state, 24 with Jacobi), the closed-class check's
-// 4 bytes per entry and 13 per state, and the peak takes 6 % over the
-// largest phase and the process's own 4.5 MiB.
+// vectors (16 bytes per state, 24 with Jacobi), the closed-class search's
+// 5 bytes per state or the iterate kept over one more sweep (8), and the
+// peak takes 16 % over the largest phase and the process's own 4.5 MiB.
 #include "runctl/RunMemoryEstimate.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +14,15 @@ TEST(RunMemoryEstimate, CountsTheStorageInItsCompactForms) {
   struct Case {
     const char* name;
     bool jacobi;
-    double check;     // storage + vectors + 4 e + 13 n
+    double check;     // storage + vectors + 5 n
+    double iterate;   // storage + vectors + 8 n
     double evaluate;  // storage + vectors
   };
   // A million states, three entries a state, ten variables: storage
   // 20 + 18 + 10 = 48 bytes per state.
   const Case cases[] = {
-      {"sor", false, (48 + 16 + 12 + 13) * 1e6, (48 + 16) * 1e6},
-      {"jacobi", true, (48 + 24 + 12 + 13) * 1e6, (48 + 24) * 1e6},
+      {"sor", false, (48 + 16 + 5) * 1e6, (48 + 16 + 8) * 1e6, (48 + 16) * 1e6},
+      {"jacobi", true, (48 + 24 + 5) * 1e6, (48 + 24 + 8) * 1e6, (48 + 24) * 1e6},
   };
   ChainShape shape;
   shape.states = 1000000;
@@ -34,12 +35,13 @@ TEST(RunMemoryEstimate, CountsTheStorageInItsCompactForms) {
     settings.jacobi = c.jacobi;
     const MemoryEstimate estimate = estimateSequentialRun(shape, settings);
     EXPECT_DOUBLE_EQ(estimate.check, c.check) << c.name;
+    EXPECT_DOUBLE_EQ(estimate.iterate, c.iterate) << c.name;
     EXPECT_DOUBLE_EQ(estimate.evaluate, c.evaluate) << c.name;
     // Loading adds at most a chunk of parsed rows (12 MiB) and two file
-    // buffers to the storage, less than the check's vectors and lists here.
+    // buffers to the storage, less than the vectors and the kept iterate.
     EXPECT_GT(estimate.load, 48e6) << c.name;
-    EXPECT_LT(estimate.load, c.check) << c.name;
-    EXPECT_DOUBLE_EQ(estimate.peak, 1.16 * (4.5 * 1024 * 1024 + c.check)) << c.name;
+    EXPECT_LT(estimate.load, c.iterate) << c.name;
+    EXPECT_DOUBLE_EQ(estimate.peak, 1.16 * (4.5 * 1024 * 1024 + c.iterate)) << c.name;
     // Four threads read both files in pieces of 1 MiB: each holds one
     // piece's text and up to three parsed pieces of twice that.
     settings.threads = 4;
