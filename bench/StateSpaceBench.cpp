@@ -6,9 +6,13 @@
 //
 // The .arm load and the switch's re-read are also timed on both chain
 // families next to their floor: one bare std::from_chars pass over the same
-// file, read in blocks of the loader's size, converting every number.
+// file, read in blocks of the loader's size, converting every number. The
+// load of both files, as the run does it on every worker thread, is timed
+// next to the floor of both files read one after the other on one thread
+// (floor_ratio; the target is at most 0.6).
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -69,6 +73,62 @@ ArmOnly& armOnly(int family) {
   }
   static ArmOnly random(ChainFamily::Random);
   return random;
+}
+
+// A tandem chain of a few million states with its ten PVs, for the load of
+// both files.
+GeneratedChain& tandemChain() {
+  static GeneratedChain generated(4'000'000, ChainFamily::Tandem);
+  return generated;
+}
+
+// The CPU time of the whole process (every thread) so far, in seconds.
+double processCpuSeconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// One iteration: the floor of both files on one thread, then the load as the
+// run does it; floor_ratio is the load's time over the floor's, summed over
+// the iterations so that both see the same machine. On a machine shared with
+// other work the threads may not get a core each: load_cpu_s, the CPU time
+// of all the load's threads, shows the work itself.
+void BM_LoadBothFiles(benchmark::State& state) {
+  GeneratedChain& chain = tandemChain();
+  using Clock = std::chrono::steady_clock;
+  double floor_seconds = 0;
+  double load_seconds = 0;
+  double floor_cpu = 0;
+  double load_cpu = 0;
+  for (auto _ : state) {
+    const double c0 = processCpuSeconds();
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(armFromCharsPass(chain.baseName() + ".arm") +
+                             varFromCharsPass(chain.baseName() + ".var"));
+    const auto t1 = Clock::now();
+    const double c1 = processCpuSeconds();
+    {
+      FlatStateLevel level(chain.baseName());
+      benchmark::DoNotOptimize(level.major_size[0]);
+      const auto t2 = Clock::now();
+      load_cpu += processCpuSeconds() - c1;
+      floor_cpu += c1 - c0;
+      floor_seconds += std::chrono::duration<double>(t1 - t0).count();
+      load_seconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["floor_s"] = floor_seconds / iterations;
+  state.counters["load_s"] = load_seconds / iterations;
+  state.counters["floor_cpu_s"] = floor_cpu / iterations;
+  state.counters["load_cpu_s"] = load_cpu / iterations;
+  state.counters["floor_ratio"] = load_seconds / floor_seconds;
+  state.counters["bytes_MiB"] =
+      static_cast<double>(std::filesystem::file_size(chain.baseName() + ".arm") +
+                          std::filesystem::file_size(chain.baseName() + ".var")) /
+      (1024.0 * 1024.0);
 }
 
 // state.range(0): 1 tandem, 0 random.
@@ -183,6 +243,7 @@ BENCHMARK(BM_ArmFromCharsFloor)->Apply(bothFamilies)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_ArmLoad)->Apply(bothFamilies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArmSwitch)->Apply(bothFamilies)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadBothFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SwitchToColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ColumnWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllEntriesWalk)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 
 #include "solver/ClosedClasses.h"
 #include "statespace/BlockBuffer.h"
+#include "statespace/LoadPieces.h"
 #include "statespace/StorageFootprint.h"
 
 namespace {
@@ -49,7 +50,16 @@ MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings&
   const double block = static_cast<double>(BlockBuffer::kBlockSize);
   const double buffers = std::min(block, static_cast<double>(shape.arm_bytes)) +
                          std::min(block, static_cast<double>(shape.var_bytes));
-  estimate.load = storage + std::min(fp::kLoadScratchBytes, fp::kBytesPerDoubleEntry * e) + buffers;
+  // With several threads both files are read in pieces: each thread's
+  // scratch holds a few pieces, never more than the files' worth.
+  const double pieces =
+      settings.threads > 1
+          ? std::min(static_cast<double>(settings.threads) * load_pieces::kScratchPiecesPerWorker *
+                         static_cast<double>(load_pieces::kDefaultBytes),
+                     3.0 * static_cast<double>(shape.arm_bytes + shape.var_bytes))
+          : 0.0;
+  estimate.load =
+      storage + std::min(fp::kLoadScratchBytes, fp::kBytesPerDoubleEntry * e) + buffers + pieces;
   // The switch of orientation takes less: the storage and one count per state.
   estimate.load = std::max(estimate.load, storage + fp::kSwitchBytesPerState * n);
   estimate.check = storage + vectors + kSearchBytesPerState * n;

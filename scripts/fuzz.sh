@@ -24,7 +24,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
   -DTARVEX_TESTS=OFF -DTARVEX_BENCH=OFF -DTARVEX_PETSC=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(ArmLoadFuzz VarTypeFuzz OptionScanFuzz WholeRunFuzz TokenReaderFuzz SplotChartFuzz RangeReadersFuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(ArmLoadFuzz VarTypeFuzz OptionScanFuzz WholeRunFuzz TokenReaderFuzz SplotChartFuzz RangeReadersFuzz PiecewiseLoadFuzz)
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 for target in "${targets[@]}"; do

@@ -22,7 +22,16 @@ class ArmFileReader {
     return false;
   }
 
+  // Reading the row records again from file offset `offset` (a token start
+  // or white space) on; false when the file cannot be opened there.
+  bool openAt(const char* path, long long offset) { return in.openAt(path, offset); }
+
   long long fileSize() const { return in.fileSize(); }
+  // The file offset of the next unread byte, and whether the last number
+  // read ended where its token did.
+  long long offset() const { return in.offset(); }
+  long long readUpTo() const { return in.readUpTo(); }
+  bool atTokenBoundary() { return in.atTokenBoundary(); }
 
   // The initial state number (1-based) and the number of states.
   void readHeader(int& initial_state, int& states) {

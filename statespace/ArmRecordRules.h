@@ -15,6 +15,8 @@ inline constexpr const char* kEnoughStates = "a number of states of at least 2";
 inline constexpr const char* kRowNumber = "a row number";
 // More rows than a file of its size can hold.
 inline constexpr const char* kAnotherRow = "another row";
+// The file could no longer be opened or read where reading went on.
+inline constexpr const char* kUnreadable = "the rest of the file (it could not be read)";
 
 // A row number that is read but out of sequence.
 inline std::string rowNumber(int expected) { return "row number " + std::to_string(expected); }

@@ -64,6 +64,12 @@ class CodeTable {
     values_.shrink_to_fit();
   }
 
+  // Empties the table for a new column, keeping its memory.
+  void reset() {
+    values_.clear();
+    rehash(kFirstSlots);
+  }
+
   // Drops everything.
   void clear() {
     releaseLookup();

@@ -5,13 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "statespace/FlatStateLevel.h"
 #include "statespace/LoadFailure.h"
+#include "statespace/RowAppender.h"
 #include "statespace/StorageFootprint.h"
 
 namespace {
@@ -25,9 +24,8 @@ int rowsThatFit(long long bytes, int states) {
 
 }  // namespace
 
-void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
+int FlatStateLevel::openMatrix(ArmFileReader& arm) {
   const std::string path = base_name + ".arm";
-  ArmFileReader arm;
   errno = 0;
   if (!arm.open(path.c_str())) {
     failLoad(LoadFailure::ArmNotOpened, path, openFailureLine(path, errno));
@@ -43,61 +41,45 @@ void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
   // A count that the file cannot hold is found out when its rows run out;
   // until then only as many lines are allocated as could be there.
   const int line_capacity = rowsThatFit(arm.fileSize(), n);
-  if (line_capacity == n) header_read();
   require_plausible_allocation(static_cast<double>(line_capacity) * storage_footprint::kBytesPerLine);
   rates.allocateLines(line_capacity);
   minor_index = std::make_unique_for_overwrite<int*[]>(line_capacity);
   major_size = std::make_unique_for_overwrite<int[]>(line_capacity);
+  orientation = ROW_ORIENTED;
+  block_access = false;
+  return line_capacity;
+}
 
-  // Rows are parsed into the scratch area and moved out in groups of whole
-  // lines, each group into a chunk of exactly its size, where the rates get
-  // their codes (or, past 65,536 distinct rates, stay doubles).
-  std::vector<double> scratch_rates;
-  std::vector<int> scratch_minor;
+std::size_t FlatStateLevel::rowScratchRoom(long long bytes) {
   // Room for one chunk from the start (or for what the file can hold, an
   // entry taking at least four bytes), so that filling it never moves it.
-  const long long bytes = arm.fileSize();
-  const std::size_t room = bytes < 0 ? LineStorage::kChunkEntries
-                                     : std::min<std::size_t>(LineStorage::kChunkEntries,
-                                                             static_cast<std::size_t>(bytes / 4 + 1));
-  scratch_rates.reserve(room);
-  scratch_minor.reserve(room);
-  int pending_first = 0;  // first line still in the scratch area
-  auto flush = [&](int first, int stop, std::size_t offset) {
-    line_storage.appendLines(first, stop - first, major_size.get() + first,
-                             scratch_rates.data() + offset, scratch_minor.data() + offset,
-                             minor_index.get(), rates);
-  };
+  return bytes < 0 ? LineStorage::kChunkEntries
+                   : std::min<std::size_t>(LineStorage::kChunkEntries,
+                                           static_cast<std::size_t>(bytes / 4 + 1));
+}
 
-  for (int i = 0; i < n; ++i) {
+void FlatStateLevel::readRows(ArmFileReader& arm, RowAppender& rows, int line_capacity) {
+  const int n = state_count;
+  for (int i = rows.nextRow(); i < n; ++i) {
     if (i == line_capacity) arm.fail(arm_rules::kAnotherRow);
     arm.readRowNumber(i + 1);
-    const std::size_t line_start = scratch_rates.size();
     for (;;) {
       const int column = arm.readColumn(n);
       if (column == 0) break;
-      scratch_minor.push_back(column - 1);
-      scratch_rates.push_back(arm.readRate(column - 1 == i));
+      rows.add(column - 1, arm.readRate(column - 1 == i));
     }
-    const std::size_t line_size = scratch_rates.size() - line_start;
-    if (line_size > static_cast<std::size_t>(INT_MAX)) failLoad(LoadFailure::ArmCorrupt);
-    major_size[i] = static_cast<int>(line_size);
-
-    if (line_size >= LineStorage::kChunkEntries && pending_first < i) {
-      // A large line gets a chunk of its own.
-      flush(pending_first, i, 0);
-      flush(i, i + 1, line_start);
-    } else if (scratch_rates.size() >= LineStorage::kChunkEntries) {
-      flush(pending_first, i + 1, 0);
-    } else {
-      continue;
-    }
-    pending_first = i + 1;
-    scratch_rates.clear();
-    scratch_minor.clear();
+    if (!rows.endRow()) failLoad(LoadFailure::ArmCorrupt);
   }
-  if (pending_first < n) flush(pending_first, n, 0);
+}
 
-  orientation = ROW_ORIENTED;
-  block_access = false;
+void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
+  ArmFileReader arm;
+  const int line_capacity = openMatrix(arm);
+  if (line_capacity == state_count) header_read();
+  // Rows are parsed into the scratch area and moved out in groups of whole
+  // lines (RowAppender.h).
+  RowAppender rows(line_storage, rates, major_size.get(), minor_index.get(),
+                   rowScratchRoom(arm.fileSize()));
+  readRows(arm, rows, line_capacity);
+  rows.finish();
 }

@@ -2,17 +2,14 @@
 #include "statespace/FlatStateLevel.h"
 
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 
 #include "base/RunEnd.h"
-#include "base/WorkerThreads.h"
 
 #include "report/RunProgress.h"
 #include "statespace/LoadFailure.h"
+#include "statespace/LoadPieces.h"
 
 namespace {
 
@@ -42,41 +39,14 @@ FlatStateLevel::FlatStateLevel(const std::string& base) : base_name(base) {
 void FlatStateLevel::loadMatrixAndPVValues() {
   runProgress().expectBytes(regularFileSize(base_name + ".arm") +
                             regularFileSize(base_name + ".var"));
-  // The .var file is read on a second thread while the .arm rows are read;
-  // it needs only the number of states from the .arm header. Its failure is
-  // reported only after the .arm file has been read whole, so that a run
-  // with two bad files names the .arm file, as reading one after the other
-  // does. A header whose count of states the .arm file is too short to hold
-  // starts no thread: the reward table it would size is never allocated
-  // for a file that is refused anyway.
-  std::thread reader;
-  std::exception_ptr var_failure;
-  auto startReader = [&] {
-    if (workerThreadCount() <= 1) return;
-    try {
-      reader = std::thread([this, &var_failure] {
-        try {
-          loadPVValues();
-        } catch (...) {
-          var_failure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: the .var file is read afterwards.
-    }
-  };
-  try {
-    loadMatrix(startReader);
-  } catch (...) {
-    if (reader.joinable()) reader.join();
-    throw;
-  }
-  if (!reader.joinable()) {
-    loadPVValues();
+  // With more than one worker both files are read in pieces on all of them
+  // (FlatPiecewiseLoad.cpp); one worker reads one file after the other.
+  if (load_pieces::workers() > 1) {
+    loadPiecewise();
     return;
   }
-  reader.join();
-  if (var_failure) std::rethrow_exception(var_failure);
+  loadMatrix([] {});
+  loadPVValues();
 }
 
 FlatStateLevel::~FlatStateLevel() {

@@ -12,6 +12,7 @@
 // (FlatBlockAccess.h). Include the one whose classes you name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,11 @@
 #include "statespace/LineRates.h"
 #include "statespace/LineStorage.h"
 #include "statespace/VariableValues.h"
+
+class ArmFileReader;
+class PVRecordSink;
+class RowAppender;
+class TokenReader;
 
 // What the major lines of the storage are at present.
 enum TOrientation { ROW_ORIENTED = 0, COLUMN_ORIENTED = 1 };
@@ -160,4 +166,23 @@ class FlatStateLevel : public BaseStateLevel {
   void loadMatrix(const std::function<void()>& header_read);
   void loadPVValues();
   void loadMatrixAndPVValues();
+  // Both files cut into pieces that every worker thread reads, stored in
+  // file order (FlatPiecewiseLoad.cpp).
+  void loadPiecewise();
+
+  // The steps of the loads, shared by the single reader and the pieces.
+  // openMatrix reads the .arm header and sizes the per-row arrays for as
+  // many rows as the file can hold (the count it returns); readRows reads
+  // the rows from the reader's position on, starting with rows.nextRow().
+  int openMatrix(ArmFileReader& arm);
+  static std::size_t rowScratchRoom(long long bytes);
+  void readRows(ArmFileReader& arm, RowAppender& rows, int line_capacity);
+  // readPVHeader reads the names and sizes pv_values; it gives the state
+  // number of the first record (from the header's last token), or -1 when
+  // no record follows, and where that token starts in `last_token` (an
+  // offset at or before it). readPVRecords reads records from the reader's
+  // position to the end of the file; `known_state` > -1 is the first
+  // record's state number, read already.
+  int readPVHeader(TokenReader& var, long long& last_token);
+  void readPVRecords(TokenReader& var, int known_state, PVRecordSink& sink);
 };

@@ -7,7 +7,9 @@
 
 TokenReader::~TokenReader() { close(); }
 
-bool TokenReader::open(const char* path) {
+bool TokenReader::open(const char* path) { return openAt(path, 0); }
+
+bool TokenReader::openAt(const char* path, long long offset) {
   close();
   not_regular = false;
   in.read_failed = false;
@@ -21,11 +23,16 @@ bool TokenReader::open(const char* path) {
   }
   file = std::fopen(path, "r");
   if (file == nullptr) return false;
+  if (offset != 0 && std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
+    close();
+    return false;
+  }
   path_ = path;
   file_size = static_cast<long long>(info.st_size);
   // A small file needs no full block: one more byte than it holds lets the
   // first read see its end (a file that grows meanwhile still reads whole).
-  in.start(std::min<std::size_t>(kBlockSize, static_cast<std::size_t>(info.st_size) + 1), 0);
+  const long long left = std::max<long long>(0, file_size - offset);
+  in.start(std::min<std::size_t>(kBlockSize, static_cast<std::size_t>(left) + 1), offset);
   return true;
 }
 

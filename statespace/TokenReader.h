@@ -23,6 +23,10 @@ class TokenReader {
   // False when the file cannot be opened for reading or is not a regular
   // file (a directory, a pipe, a device): only a regular file has an end.
   bool open(const char* path);
+  // The same, reading from file offset `offset` on; the byte there must
+  // start a token or be white space, so that a position line names whole
+  // tokens.
+  bool openAt(const char* path, long long offset);
   // After a failed open: true when the path exists but is not a regular file.
   bool notRegularFile() const { return not_regular; }
   // True once reading the file failed (an I/O error), as opposed to its end.
@@ -36,6 +40,16 @@ class TokenReader {
 
   // Size in bytes when the file is a regular file, otherwise -1.
   long long fileSize() const { return file_size; }
+  // The file offset of the next unread byte, and the offset up to which the
+  // file has been read into the buffer.
+  long long offset() const { return in.offsetOf(in.pos); }
+  long long readUpTo() const { return in.offsetOf(in.end); }
+  // True when the next unread byte is white space or the end of the file:
+  // the last token read stopped where its text did.
+  bool atTokenBoundary() {
+    if (in.pos == in.end && !in.refill(file)) return true;
+    return grammar::isSpace(*in.pos);
+  }
 
   // Skips white space; true when nothing but white space is left.
   bool atEnd() { return !skipSpace(); }

@@ -26,6 +26,24 @@ class VariableValues {
   // replaces it.
   void set(int s, const PVPair& pair);
 
+  // Storing by code, for a reader that has gathered the distinct pairs of a
+  // run of states first: codeFor gives `pair` the code that set() would
+  // (a new pair the next one), or -1 when the pairs themselves are stored
+  // now or every code is taken, when set() must be used (it widens the
+  // form). setCode gives state s the pair of a code from codeFor, as set()
+  // would.
+  int codeFor(const PVPair& pair) { return form_ == Form::Pairs ? -1 : table_.codeOf(pair); }
+  void setCode(int s, int code) {
+    if (form_ == Form::Bytes) {
+      if (static_cast<std::size_t>(code) < kByteCodes) {
+        bytes_[s] = static_cast<std::uint8_t>(code);
+        return;
+      }
+      widenToShorts();
+    }
+    shorts_[s] = static_cast<std::uint16_t>(code);
+  }
+
   // Gives every state that `listed` does not mark the plain zero pair
   // (0, 0), in one pass.
   void setUnlisted(const std::vector<bool>& listed);

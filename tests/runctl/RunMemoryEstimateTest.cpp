@@ -42,6 +42,12 @@ TEST(RunMemoryEstimate, CountsTheStorageInItsCompactForms) {
     EXPECT_GT(estimate.load, 48e6) << c.name;
     EXPECT_LT(estimate.load, c.iterate) << c.name;
     EXPECT_DOUBLE_EQ(estimate.peak, 1.16 * (4.5 * 1024 * 1024 + c.iterate)) << c.name;
+    // Four threads read both files in pieces of 1 MiB: each holds one
+    // piece's text and up to three parsed pieces of twice that.
+    settings.threads = 4;
+    EXPECT_DOUBLE_EQ(estimateSequentialRun(shape, settings).load,
+                     estimate.load + 4 * 7 * 1024.0 * 1024.0)
+        << c.name;
   }
 }
 

@@ -56,7 +56,7 @@ TEST(FlatLoadFailure, EachBadFileEndsTheRunWithItsMessage) {
   }
 }
 
-// With more than one thread the .var file is read while the .arm rows are.
+// With more than one thread both files are read at once, in pieces.
 // Whatever the thread count, a bad .arm file is named before a bad .var
 // file, as when the two are read one after the other; a good .arm file
 // lets the .var file's own message through.
