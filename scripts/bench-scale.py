@@ -57,6 +57,9 @@ def run(name):
     return document, float(wall), int(peak_kib) * 1024
 
 
+# Freshly generated chains are still being written back to the disk.
+subprocess.run(["sync"], check=True)
+
 header = ("| states | entries | load s | load floor s | load ratio | switch s | check s | sweeps "
           "| s/sweep | ns/entry | sweep floor ns/entry | sweep ratio | eval s | eval % of 20 sweeps "
           "| total s | peak MB | B/state |")
@@ -67,7 +70,8 @@ for states in sizes:
     base = os.path.join(chains, name)
     with open(base + ".summary") as f:
         entries = int(re.search(r"(\d+) entries", f.read()).group(1))
-    load_floor = tool("load_floor", base)["both_s"]
+    # Best of three passes where that is cheap; the first also warms the cache.
+    load_floor = tool("load_floor", base, "3" if states <= 10_000_000 else "1")["both_s"]
     sweep_floor = tool("sweep_floor", base)["sor_ns_per_entry"]
     document, total, peak = run(name)
     times, sweeps = document["times"], document["iterations"]
