@@ -2,7 +2,7 @@
 // scripts/memory-estimate.sh, which compares it with the peak resident set
 // of the real run:
 //
-//   memory_estimate BASE [-j]
+//   memory_estimate BASE [-j] [-x]
 //
 // prints "states entries variables load check evaluate peak" (bytes; entries
 // as sampled from the .arm file).
@@ -16,7 +16,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: memory_estimate BASE [-j]\n", stderr);
+    std::fputs("usage: memory_estimate BASE [-j] [-x]\n", stderr);
     return 2;
   }
   const std::optional<ChainShape> shape = measureChainShape(argv[1]);
@@ -25,7 +25,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   RunSettings settings;
-  settings.jacobi = argc > 2 && std::strcmp(argv[2], "-j") == 0;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-j") == 0) settings.jacobi = true;
+    if (std::strcmp(argv[i], "-x") == 0) settings.residual = true;
+  }
   settings.threads = workerThreadCount();
   const MemoryEstimate e = estimateSequentialRun(*shape, settings);
   std::printf("%lld %.0f %lld %.0f %.0f %.0f %.0f\n", shape->states, shape->entries,

@@ -63,9 +63,10 @@ void refuseSequentialRunThatCannotFit(int argc, char** argv) {
   const std::optional<ChainShape> shape = measureChainShape(base);
   if (!shape) return;
   RunSettings settings;
-  scanOptions(argc, argv, "j", [&](int letter, const char*) {
+  scanOptions(argc, argv, "jx:", [&](int letter, const char*) {
     if (letter == 'j') settings.jacobi = true;
-    return !settings.jacobi;
+    if (letter == 'x') settings.residual = true;
+    return true;
   });
   settings.threads = workerThreadCount();
   const MemoryEstimate estimate = estimateSequentialRun(*shape, settings);

@@ -69,9 +69,11 @@ MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings&
   // per state: on real models that is small, so it is not counted (a PV
   // with millions of distinct values is the exception the estimate misses).
   estimate.evaluate = storage + vectors;
+  // The export's residual sums the inflow and the outflow of every state.
+  if (settings.residual) estimate.residual = storage + vectors + 2 * kVectorBytes * n;
   estimate.peak =
       kMargin * (kProcessBaseBytes + std::max({estimate.load, estimate.check, estimate.iterate,
-                                               estimate.evaluate}));
+                                               estimate.evaluate, estimate.residual}));
   return estimate;
 }
 

@@ -13,6 +13,7 @@
 struct RunSettings {
   bool jacobi = false;
   int threads = 1;  // the threads that evaluate PVs at once
+  bool residual = false;  // -x: the export measures the residual at the end
 };
 
 struct MemoryEstimate {
@@ -20,6 +21,7 @@ struct MemoryEstimate {
   double check = 0;     // the vectors and the closed-class search
   double iterate = 0;   // the vectors and the iterate kept over one more sweep
   double evaluate = 0;  // the vectors and every thread's sort space
+  double residual = 0;  // with -x: the vectors and the residual's two sums
   double peak = 0;      // the largest of them, with the process itself
 };
 

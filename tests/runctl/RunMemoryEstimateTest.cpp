@@ -2,8 +2,8 @@
 // smallest: 20 bytes of line bookkeeping per state, 6 per entry (a coded
 // rate and its index), 1 per state and variable; the phases add the
 // vectors (16 bytes per state, 24 with Jacobi), the closed-class search's
-// 5 bytes per state or the iterate kept over one more sweep (8), and the
-// peak takes 16 % over the largest phase and the process's own 4.5 MiB.
+// 5 bytes per state, the iterate kept over one more sweep (8) or, with -x,
+// the residual's two sums (16), and the peak takes 16 % over the largest phase and the process's own 4.5 MiB.
 #include "runctl/RunMemoryEstimate.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +42,14 @@ TEST(RunMemoryEstimate, CountsTheStorageInItsCompactForms) {
     EXPECT_GT(estimate.load, 48e6) << c.name;
     EXPECT_LT(estimate.load, c.iterate) << c.name;
     EXPECT_DOUBLE_EQ(estimate.peak, 1.16 * (4.5 * 1024 * 1024 + c.iterate)) << c.name;
+    // With -x the export's residual adds two sums per state at the end,
+    // which then outweighs the kept iterate.
+    RunSettings exporting = settings;
+    exporting.residual = true;
+    const MemoryEstimate with_residual = estimateSequentialRun(shape, exporting);
+    EXPECT_DOUBLE_EQ(with_residual.residual, c.evaluate + 16e6) << c.name;
+    EXPECT_DOUBLE_EQ(with_residual.peak, 1.16 * (4.5 * 1024 * 1024 + c.evaluate + 16e6))
+        << c.name;
     // Four threads read both files in pieces of 1 MiB: each holds one
     // piece's text and up to three parsed pieces of twice that.
     settings.threads = 4;
