@@ -22,14 +22,7 @@ void VariableValues::set(int s, const PVPair& pair) {
     pairs_[s] = pair;
     return;
   }
-  if (form_ == Form::Bytes) {
-    if (static_cast<std::size_t>(code) < kByteCodes) {
-      bytes_[s] = static_cast<std::uint8_t>(code);
-      return;
-    }
-    widenToShorts();
-  }
-  shorts_[s] = static_cast<std::uint16_t>(code);
+  setCode(s, code);
 }
 
 void VariableValues::widenToShorts() {

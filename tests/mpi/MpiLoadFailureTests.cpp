@@ -53,10 +53,7 @@ TEST(MpiLoadFailure, BothSolversEndAlikeOnEveryBadStateSpace) {
     dirs.push_back(std::make_unique<TempDir>());
     const TempDir& dir = *dirs.back();
     std::filesystem::create_directory(dir.file("ssg"));
-    if (c->arm != nullptr) writeFile(dir.file("ssg/model.arm"), c->arm);
-    if (c->var != nullptr) writeFile(dir.file("ssg/model.var"), c->var);
-    if (c->det) writeFile(dir.file("ssg/model.det"), "");
-    writeFile(dir.file("ssg/model.pvtype"), "Version:1\nNumPV:0\n");
+    writeBadStateSpace(*c, dir.file("ssg/model"));
   }
   // The runs mostly wait on MPI's start-up, so they go several at a time.
   constexpr std::size_t kAtOnce = 6;

@@ -125,3 +125,12 @@ inline std::string withPath(std::string text, const std::string& path) {
   if (at != std::string::npos) text.replace(at, 1, path);
   return text;
 }
+
+// Writes the files of `c` as `base` + ".arm", ".var", ".det" (those it has)
+// and ".pvtype" (no PVs).
+inline void writeBadStateSpace(const BadFileCase& c, const std::string& base) {
+  if (c.arm != nullptr) testsupport::writeFile(base + ".arm", c.arm);
+  if (c.var != nullptr) testsupport::writeFile(base + ".var", c.var);
+  if (c.det) testsupport::writeFile(base + ".det", "");
+  testsupport::writeFile(base + ".pvtype", "Version:1\nNumPV:0\n");
+}

@@ -22,11 +22,8 @@ TEST(FlatLoadFailure, EachBadFileEndsTheRunWithItsMessage) {
   for (const BadFileCase& c : kBadStateSpaceCases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    if (c.arm != nullptr) testsupport::writeFile(dir.file("model.arm"), c.arm);
-    if (c.var != nullptr) testsupport::writeFile(dir.file("model.var"), c.var);
-    if (c.det) testsupport::writeFile(dir.file("model.det"), "");
-    testsupport::writeFile(dir.file("model.pvtype"), "Version:1\nNumPV:0\n");
     const std::string base = dir.file("model");
+    writeBadStateSpace(c, base);
     bool loaded = false;
     const auto outcome = catchRunEnd([&] {
       FlatStateLevel level(base);

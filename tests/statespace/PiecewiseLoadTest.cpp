@@ -321,11 +321,8 @@ TEST(PiecewiseLoad, EveryRefusedStateSpaceEndsAsWithOneReader) {
     if (c.arm_after_load != nullptr) continue;  // a re-read, not a load
     SCOPED_TRACE(c.what);
     TempDir dir;
-    if (c.arm != nullptr) testsupport::writeFile(dir.file("model.arm"), c.arm);
-    if (c.var != nullptr) testsupport::writeFile(dir.file("model.var"), c.var);
-    if (c.det) testsupport::writeFile(dir.file("model.det"), "");
-    testsupport::writeFile(dir.file("model.pvtype"), "Version:1\nNumPV:0\n");
     const std::string base = dir.file("model");
+    writeBadStateSpace(c, base);
     const auto single = failureWith(base, 0, 1);
     for (std::size_t bytes : {std::size_t{1}, std::size_t{4}, std::size_t{4096}}) {
       SCOPED_TRACE(testing::Message() << bytes << "-byte pieces");
