@@ -216,9 +216,12 @@ bool everyStateReachesInColumns(const FlatStateLevel& level, int target) {
   return everyStateReachesBackwards(
       level.state_count, target,
       [&](int v, auto&& visit) {
-        const int* const rows = storage.minor(v);
+        // The line is looked up once, its rates read in the form they are in.
+        const LineStorage::LineArrays line = storage.arrays(v);
+        const double* const table = rates.coded() ? rates.table().values().data() : nullptr;
         for (int k = 0; k < sizes[v]; ++k) {
-          if (rows[k] != v && level.rate(v, k) != 0) visit(rows[k]);
+          const double rate = table != nullptr ? table[line.codes[k]] : line.values[k];
+          if (line.minor[k] != v && rate != 0) visit(line.minor[k]);
         }
       },
       prefetch);
