@@ -72,7 +72,7 @@ void componentSearch(benchmark::State& state) {
   g.predecessors.resize(g.offsets[n]);
   for (int c = 0; c < n; ++c) {
     for (int k = 0; k < w.level.major_size[c]; ++k) {
-      g.predecessors[g.offsets[c] + k] = w.level.minor_index[c][k];
+      g.predecessors[g.offsets[c] + k] = w.level.minorIndex(c)[k];
     }
   }
   for (auto _ : state) {

@@ -54,8 +54,8 @@ struct Workload {
     rate.resize(col_start[n]);
     for (int c = 0; c < n; ++c) {
       for (int k = 0; k < level.major_size[c]; ++k) {
-        row[col_start[c] + k] = level.minor_index[c][k];
-        rate[col_start[c] + k] = level.rates.rate(c, k);
+        row[col_start[c] + k] = level.minorIndex(c)[k];
+        rate[col_start[c] + k] = level.rate(c, k);
       }
     }
   }

@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     long long total = 0;
     for (int i = 0; i < n; ++i) {
       for (int k = 0; k < level.major_size[i]; ++k) {
-        const int c = level.minor_index[i][k];
+        const int c = level.minorIndex(i)[k];
         if (c < 0 || c >= n) std::abort();
         // Only a stored diagonal entry may be negative; nothing is infinite.
-        const double rate = level.rates.rate(i, k);
+        const double rate = level.rate(i, k);
         if (!std::isfinite(rate) || (c != i && rate < 0)) std::abort();
       }
       total += level.major_size[i];
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     long long columns = 0;
     for (int j = 0; j < n; ++j) {
       for (int k = 0; k < level.major_size[j]; ++k) {
-        const int r = level.minor_index[j][k];
+        const int r = level.minorIndex(j)[k];
         if (r < 0 || r >= n) std::abort();
       }
       columns += level.major_size[j];

@@ -52,8 +52,8 @@ Outcome load(const std::string& base) {
     for (int i = 0; i < level.state_count; ++i) {
       s.push_back(static_cast<std::uint64_t>(level.major_size[i]));
       for (int k = 0; k < level.major_size[i]; ++k) {
-        s.push_back(static_cast<std::uint64_t>(level.minor_index[i][k]));
-        s.push_back(coded ? level.rates.codes()[i][k] : bitsOf(level.rates.values()[i][k]));
+        s.push_back(static_cast<std::uint64_t>(level.minorIndex(i)[k]));
+        s.push_back(coded ? level.line_storage.codes(i)[k] : bitsOf(level.line_storage.values(i)[k]));
       }
     }
     for (const VariableValues& v : level.pv_values) {

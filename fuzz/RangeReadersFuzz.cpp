@@ -442,8 +442,8 @@ void checkSequential(const std::string& base, const Outcome& distributed, bool e
     for (int i = 0; i < n; ++i) {
       check(level.major_size[i] == distributed.rows.row_sizes[static_cast<std::size_t>(i)]);
       for (int e = 0; e < level.major_size[i]; ++e, ++at) {
-        check(level.minor_index[i][e] == distributed.rows.columns[at]);
-        check(level.rates.rate(i, e) == distributed.rows.rates[at]);
+        check(level.minorIndex(i)[e] == distributed.rows.columns[at]);
+        check(level.rate(i, e) == distributed.rows.rates[at]);
       }
     }
     check(level.pv_count == distributed.var.pv_count);

@@ -187,15 +187,15 @@ void collectPredecessors(Container* container, Iterator* iterator, int n, Predec
 // of the iteration).
 bool everyStateReachesInColumns(const FlatStateLevel& level, int target) {
   const int* const sizes = level.major_size.get();
-  const int* const* const minor = level.minor_index.get();
+  const LineStorage& storage = level.line_storage;
   const LineRates& rates = level.rates;
   // A column's size and start are read a step before its indices.
   auto prefetch = [&](int v, bool far) {
     if (far) {
       __builtin_prefetch(sizes + v);
-      __builtin_prefetch(minor + v);
+      __builtin_prefetch(storage.startOf(v));
     } else {
-      __builtin_prefetch(minor[v]);
+      __builtin_prefetch(storage.minor(v));
     }
   };
   // The rates are read only when one of them may be 0: in the coded form
@@ -206,7 +206,7 @@ bool everyStateReachesInColumns(const FlatStateLevel& level, int target) {
     return everyStateReachesBackwards(
         level.state_count, target,
         [&](int v, auto&& visit) {
-          const int* const rows = minor[v];
+          const int* const rows = storage.minor(v);
           for (int k = 0; k < sizes[v]; ++k) {
             if (rows[k] != v) visit(rows[k]);
           }
@@ -216,9 +216,12 @@ bool everyStateReachesInColumns(const FlatStateLevel& level, int target) {
   return everyStateReachesBackwards(
       level.state_count, target,
       [&](int v, auto&& visit) {
-        const int* const rows = minor[v];
+        // The line is looked up once, its rates read in the form they are in.
+        const LineStorage::LineArrays line = storage.arrays(v);
+        const double* const table = rates.coded() ? rates.table().values().data() : nullptr;
         for (int k = 0; k < sizes[v]; ++k) {
-          if (rows[k] != v && rates.rate(v, k) != 0) visit(rows[k]);
+          const double rate = table != nullptr ? table[line.codes[k]] : line.values[k];
+          if (line.minor[k] != v && rate != 0) visit(line.minor[k]);
         }
       },
       prefetch);

@@ -20,18 +20,19 @@ namespace {
 // have them by construction; row lines keep the file's order, which may be
 // any, so those are put in order here (stably, so repeated minor indices
 // keep their order). The rates move with their entries, in either form.
-template <class Rate>
-void sortLinesByMinorIndex(int line_count, const int* sizes, int** minor_index, Rate** rates) {
+template <class Rate, class RatesOf>
+void sortLinesByMinorIndex(int line_count, const int* sizes, const LineStorage& storage,
+                           RatesOf rates_of) {
   struct Entry {
     int minor;
     Rate rate;
   };
   std::vector<Entry> scratch;
   for (int line = 0; line < line_count; ++line) {
-    int* minor = minor_index[line];
+    int* minor = storage.minor(line);
     const int size = sizes[line];
     if (std::is_sorted(minor, minor + size)) continue;
-    Rate* rate = rates[line];
+    Rate* rate = rates_of(line);
     scratch.resize(static_cast<std::size_t>(size));
     for (int k = 0; k < size; ++k) scratch[k] = {minor[k], rate[k]};
     std::stable_sort(scratch.begin(), scratch.end(),
@@ -61,9 +62,11 @@ void FlatStateLevel::transformDSForBlockAccess() {
 
   const bool coded = rates.coded();
   if (coded) {
-    sortLinesByMinorIndex(state_count, major_size.get(), minor_index.get(), rates.codes());
+    sortLinesByMinorIndex<std::uint16_t>(state_count, major_size.get(), line_storage,
+                                         [&](int line) { return line_storage.codes(line); });
   } else {
-    sortLinesByMinorIndex(state_count, major_size.get(), minor_index.get(), rates.values());
+    sortLinesByMinorIndex<double>(state_count, major_size.get(), line_storage,
+                                  [&](int line) { return line_storage.values(line); });
   }
 
   const std::size_t blocks = static_cast<std::size_t>(F) * static_cast<std::size_t>(T);
@@ -125,9 +128,7 @@ void FlatStateLevel::transformDSForBlockAccess() {
     line_storage.releaseLinesBelow(MB[f + 1]);
   }
 
-  line_storage.clear();
-  rates.releaseLines();  // the table of distinct rates stays, for the blocks
-  minor_index.reset();
+  line_storage.clear();  // the table of distinct rates stays, for the blocks
   major_size.reset();
   block_access = true;
 }

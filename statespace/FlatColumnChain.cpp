@@ -11,8 +11,7 @@ FlatStateLevel::FlatStateLevel(int states, int initial, const std::vector<std::i
   start_state = initial;
   orientation = COLUMN_ORIENTED;
   const auto n = static_cast<std::size_t>(states);
-  rates.allocateLines(states);
-  minor_index = std::make_unique<int*[]>(n);
+  line_storage.allocateLines(states);
   major_size = std::make_unique<int[]>(n);
   for (std::size_t j = 0; j < n; ++j) {
     major_size[j] = static_cast<int>(offsets[j + 1] - offsets[j]);
@@ -29,7 +28,7 @@ FlatStateLevel::FlatStateLevel(int states, int initial, const std::vector<std::i
     } while (stop < states && entries < LineStorage::kChunkEntries);
     const auto from = static_cast<std::size_t>(offsets[static_cast<std::size_t>(first)]);
     line_storage.appendLines(first, stop - first, major_size.get() + first, rates_in.data() + from,
-                             rows.data() + from, minor_index.get(), rates);
+                             rows.data() + from, rates);
     first = stop;
   }
 }

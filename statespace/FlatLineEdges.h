@@ -82,16 +82,16 @@ class FlatStateLevel::OrderlessEdge final : public Edge {
 inline void FlatStateLevel::RowOrientedEdge::init(BaseStateLevel* base, int i) {
   level = static_cast<FlatStateLevel*>(base);
   line = i;
-  minor_pos = level->minor_index[i];
-  rate_pos = level->rates.at(i);
+  minor_pos = level->minorIndex(i);
+  rate_pos = level->rateStart(i);
   remaining = level->major_size[i];
 }
 
 inline void FlatStateLevel::ColumnOrientedEdge::init(BaseStateLevel* base, int j) {
   level = static_cast<FlatStateLevel*>(base);
   line = j;
-  minor_pos = level->minor_index[j];
-  rate_pos = level->rates.at(j);
+  minor_pos = level->minorIndex(j);
+  rate_pos = level->rateStart(j);
   remaining = level->major_size[j];
 }
 
@@ -111,8 +111,8 @@ inline void FlatStateLevel::OrderlessEdge::findLineFrom(int from) {
     if (sizes[l] != 0) {
       line = l;
       remaining = sizes[l];
-      minor_pos = level->minor_index[l];
-      rate_pos = level->rates.at(l);
+      minor_pos = level->minorIndex(l);
+      rate_pos = level->rateStart(l);
       at_end = false;
       return;
     }

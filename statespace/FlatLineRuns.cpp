@@ -24,24 +24,13 @@ FlatLineRuns FlatStateLevel::lineRuns() const {
   view.form = rates.form();
   const bool coded = rates.coded();
   if (coded) view.rate_table = rates.table().values().data();
-  const int* next_minor = nullptr;
-  const double* next_values = nullptr;
-  const std::uint16_t* next_codes = nullptr;
-  for (int i = 0; i < state_count; ++i) {
-    const double* values = coded ? nullptr : rates.values()[i];
-    const std::uint16_t* codes = coded ? rates.codes()[i] : nullptr;
-    // A line continues the run when its arrays start where the previous
-    // line's end; the storage keeps lines of one chunk so.
-    if (view.runs.empty() || minor_index[i] != next_minor || values != next_values ||
-        codes != next_codes) {
-      if (!view.runs.empty()) view.runs.back().end_line = i;
-      view.runs.push_back(FlatLineRun{i, state_count, values, codes, minor_index[i]});
-    }
-    const int size = major_size[i];
-    next_minor = minor_index[i] + size;
-    next_values = values == nullptr ? nullptr : values + size;
-    next_codes = codes == nullptr ? nullptr : codes + size;
-    view.entry_count += size;
+  // Each chunk of the storage is a run: its lines lie back to back.
+  for (std::size_t c = 0; c < line_storage.chunkCount(); ++c) {
+    const LineStorage::ChunkLines chunk = line_storage.chunkLines(c);
+    view.runs.push_back(FlatLineRun{chunk.first_line, chunk.end_line,
+                                    coded ? nullptr : chunk.rates, coded ? chunk.codes : nullptr,
+                                    chunk.minor_index});
   }
+  for (int i = 0; i < state_count; ++i) view.entry_count += major_size[i];
   return view;
 }

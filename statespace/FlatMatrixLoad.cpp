@@ -42,8 +42,7 @@ int FlatStateLevel::openMatrix(ArmFileReader& arm) {
   // until then only as many lines are allocated as could be there.
   const int line_capacity = rowsThatFit(arm.fileSize(), n);
   require_plausible_allocation(static_cast<double>(line_capacity) * storage_footprint::kBytesPerLine);
-  rates.allocateLines(line_capacity);
-  minor_index = std::make_unique_for_overwrite<int*[]>(line_capacity);
+  line_storage.allocateLines(line_capacity);
   major_size = std::make_unique_for_overwrite<int[]>(line_capacity);
   orientation = ROW_ORIENTED;
   block_access = false;
@@ -78,8 +77,7 @@ void FlatStateLevel::loadMatrix(const std::function<void()>& header_read) {
   if (line_capacity == state_count) header_read();
   // Rows are parsed into the scratch area and moved out in groups of whole
   // lines (RowAppender.h).
-  RowAppender rows(line_storage, rates, major_size.get(), minor_index.get(),
-                   rowScratchRoom(arm.fileSize()));
+  RowAppender rows(line_storage, rates, major_size.get(), rowScratchRoom(arm.fileSize()));
   readRows(arm, rows, line_capacity);
   rows.finish();
 }

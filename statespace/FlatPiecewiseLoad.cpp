@@ -273,8 +273,7 @@ void FlatStateLevel::loadPiecewise() {
   const std::string var_path = base_name + ".var";
   ArmFileReader arm;
   const int line_capacity = openMatrix(arm);
-  RowAppender rows(line_storage, rates, major_size.get(), minor_index.get(),
-                   rowScratchRoom(arm.fileSize()));
+  RowAppender rows(line_storage, rates, major_size.get(), rowScratchRoom(arm.fileSize()));
   const int n = state_count;
   const long long arm_records = arm.offset();
   // The header's last number must end where its token does (otherwise the

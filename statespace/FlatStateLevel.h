@@ -128,11 +128,20 @@ class FlatStateLevel : public BaseStateLevel {
   // ---- storage ----
 
   // The major_size[i] entries of major line i: their minor indices from
-  // minor_index[i], their rates from rates.at(i) (in the chain's rate form,
-  // LineRates.h); both point into `line_storage`, which owns the memory.
+  // minorIndex(i), their rates from rateStart(i) (in the chain's rate form,
+  // LineRates.h); `line_storage` holds them and finds each line.
   LineRates rates;
-  std::unique_ptr<int*[]> minor_index;
   std::unique_ptr<int[]> major_size;
+  int* minorIndex(int i) const { return line_storage.minor(i); }
+  RatePosition rateStart(int i) {
+    if (rates.coded()) return RatePosition::ofCodes(line_storage.codes(i), rates.table().data());
+    return RatePosition::ofValues(line_storage.values(i));
+  }
+  // Rate k of line i.
+  double rate(int i, int k) const {
+    if (rates.coded()) return rates.table().values()[line_storage.codes(i)[k]];
+    return line_storage.values(i)[k];
+  }
   std::vector<VariableValues> pv_values;  // pv_values[j].pair(s)
 
   // Block storage; empty until transformDSForBlockAccess. Block (f, t) of

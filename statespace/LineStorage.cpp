@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+void LineStorage::allocateLines(int line_count) {
+  chunks.clear();
+  released_chunks = 0;
+  const auto lines = static_cast<std::size_t>(line_count);
+  line_start = std::make_unique_for_overwrite<std::uint32_t[]>(lines);
+  block_chunk = std::make_unique_for_overwrite<std::uint32_t[]>((lines >> kBlockShift) + 1);
+}
+
 LineStorage::Chunk& LineStorage::newChunk(int first_line, int end_line, std::size_t entries,
                                           RateForm form) {
   Chunk chunk{first_line, end_line, entries, nullptr, nullptr, nullptr};
@@ -18,37 +26,44 @@ LineStorage::Chunk& LineStorage::newChunk(int first_line, int end_line, std::siz
   return chunks.back();
 }
 
-void LineStorage::pointLines(const Chunk& chunk, const int* sizes, int** minor_index,
-                             LineRates& rates) {
-  int* m = chunk.minor_index.get();
-  double* r = chunk.rates.get();
-  std::uint16_t* c = chunk.codes.get();
-  const bool coded = rates.coded();
+void LineStorage::indexLines(const int* sizes) {
+  const Chunk& chunk = chunks.back();
+  const auto index = static_cast<std::uint32_t>(chunks.size() - 1);
+  std::uint32_t start = 0;
   for (int line = chunk.first_line; line < chunk.end_line; ++line) {
-    minor_index[line] = m;
-    if (coded) {
-      rates.codes()[line] = c;
-    } else {
-      rates.values()[line] = r;
+    line_start[static_cast<std::size_t>(line)] = start;
+    // The chunk of a block is the one that holds its first line.
+    if ((line & ((1 << kBlockShift) - 1)) == 0) {
+      block_chunk[static_cast<std::size_t>(line) >> kBlockShift] = index;
     }
-    // A chunk without entries has no arrays; its lines keep null pointers.
-    if (m != nullptr) {
-      const int size = sizes[line - chunk.first_line];
-      m += size;
-      if (coded) {
-        c += size;
-      } else {
-        r += size;
-      }
-    }
+    start += static_cast<std::uint32_t>(sizes[line - chunk.first_line]);
   }
 }
 
 void LineStorage::appendLines(int first_line, int line_count, const int* sizes,
-                              const double* rate_src, const int* minor_src, int** minor_index,
+                              const double* rate_src, const int* minor_src, LineRates& rates) {
+  // Whole lines, as many as one chunk can hold at a time; a line alone
+  // always fits, its size being an int.
+  int first = 0;
+  while (first < line_count) {
+    std::size_t entries = 0;
+    int stop = first;
+    while (stop < line_count &&
+           entries + static_cast<std::size_t>(sizes[stop]) <= kMaxChunkEntries) {
+      entries += static_cast<std::size_t>(sizes[stop]);
+      ++stop;
+    }
+    appendChunk(first_line + first, stop - first, entries, sizes + first, rate_src, minor_src,
+                rates);
+    rate_src += entries;
+    minor_src += entries;
+    first = stop;
+  }
+}
+
+void LineStorage::appendChunk(int first_line, int line_count, std::size_t entries,
+                              const int* sizes, const double* rate_src, const int* minor_src,
                               LineRates& rates) {
-  std::size_t entries = 0;
-  for (int k = 0; k < line_count; ++k) entries += static_cast<std::size_t>(sizes[k]);
   if (rates.coded() && entries != 0) {
     // Codes first, into a chunk of their own; a rate that finds every code
     // taken turns the whole storage into doubles, this chunk in it.
@@ -65,7 +80,7 @@ void LineStorage::appendLines(int first_line, int line_count, const int* sizes,
                   std::make_unique_for_overwrite<int[]>(entries)};
       std::memcpy(chunk.minor_index.get(), minor_src, entries * sizeof(int));
       chunks.push_back(std::move(chunk));
-      pointLines(chunks.back(), sizes, minor_index, rates);
+      indexLines(sizes);
       return;
     }
     codes.reset();
@@ -77,29 +92,25 @@ void LineStorage::appendLines(int first_line, int line_count, const int* sizes,
     std::memcpy(chunk.rates.get(), rate_src, entries * sizeof(double));
     std::memcpy(chunk.minor_index.get(), minor_src, entries * sizeof(int));
   }
-  pointLines(chunk, sizes, minor_index, rates);
+  indexLines(sizes);
 }
 
 void LineStorage::becomeDoubles(LineRates& rates) {
   const double* table = rates.table().values().data();
-  std::unique_ptr<double*[]> starts =
-      std::make_unique_for_overwrite<double*[]>(static_cast<std::size_t>(rates.lineCount()));
-  // One chunk at a time, so that only one chunk is held twice.
+  // One chunk at a time, so that only one chunk is held twice. The lines
+  // keep their starts: an entry's place is the same in either form.
   for (Chunk& chunk : chunks) {
     if (chunk.codes != nullptr) {
       chunk.rates = std::make_unique_for_overwrite<double[]>(chunk.entries);
       for (std::size_t k = 0; k < chunk.entries; ++k) chunk.rates[k] = table[chunk.codes[k]];
     }
-    for (int line = chunk.first_line; line < chunk.end_line; ++line) {
-      const std::uint16_t* start = rates.codes()[line];
-      starts[line] = start == nullptr ? nullptr : chunk.rates.get() + (start - chunk.codes.get());
-    }
     chunk.codes.reset();
   }
-  rates.becomeDoubles(std::move(starts));
+  rates.becomeDoubles();
 }
 
-void LineStorage::layout(int line_count, const int* sizes, int** minor_index, LineRates& rates) {
+void LineStorage::layout(int line_count, const int* sizes, const LineRates& rates) {
+  allocateLines(line_count);
   int first = 0;
   while (first < line_count) {
     // Take whole lines until the chunk is full; the first line always fits.
@@ -110,21 +121,30 @@ void LineStorage::layout(int line_count, const int* sizes, int** minor_index, Li
       entries += static_cast<std::size_t>(sizes[stop]);
       ++stop;
     }
-    const Chunk& chunk = newChunk(first, stop, entries, rates.form());
-    pointLines(chunk, sizes + first, minor_index, rates);
+    newChunk(first, stop, entries, rates.form());
+    indexLines(sizes + first);
     first = stop;
   }
 }
 
 void LineStorage::releaseLinesBelow(int line) {
-  auto keep = std::find_if(chunks.begin(), chunks.end(),
-                           [line](const Chunk& c) { return c.end_line > line; });
-  chunks.erase(chunks.begin(), keep);
+  // The chunks stay in place, without their arrays, so that the index keeps
+  // naming the chunks of the lines above.
+  while (released_chunks < chunks.size() && chunks[released_chunks].end_line <= line) {
+    Chunk& chunk = chunks[released_chunks++];
+    chunk.rates.reset();
+    chunk.codes.reset();
+    chunk.minor_index.reset();
+    chunk.entries = 0;
+  }
 }
 
 void LineStorage::clear() {
   chunks.clear();
   chunks.shrink_to_fit();
+  released_chunks = 0;
+  line_start.reset();
+  block_chunk.reset();
 }
 
 std::size_t LineStorage::entryCount() const {

@@ -47,7 +47,7 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   // new line numbers.
   std::unique_ptr<int[]> new_major_size = std::make_unique<int[]>(n);
   for (int i = 0; i < n; ++i) {
-    const int* minor = minor_index[i];
+    const int* minor = line_storage.minor(i);
     for (int k = 0, size = major_size[i]; k < size; ++k) {
       // Repeated entries could pile more than a line can count onto one
       // new line; such a file is refused rather than miscounted.
@@ -64,7 +64,7 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
     major_size[i] = new_major_size[i];
     new_major_size[i] = 0;  // from here on the fill position of line i
   }
-  line_storage.layout(n, major_size.get(), minor_index.get(), rates);
+  line_storage.layout(n, major_size.get(), rates);
 
   ArmFileReader arm;
   if (!arm.open(path.c_str())) failLoad(LoadFailure::ArmCorrupt);
@@ -74,9 +74,9 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   const bool to_rows = new_orientation == ROW_ORIENTED;
   // Entries are placed a batch at a time. Switching to columns, consecutive
   // entries land in unrelated lines: placed one by one, each waited for
-  // several cache misses (its line's fill count and pointers, then the two
+  // several cache misses (its line's fill count and start, then the two
   // slots). In a batch the misses of all its entries are in flight at once:
-  // first the lines' counts and pointers are fetched ahead, then the slots.
+  // first the lines' counts and starts are fetched ahead, then the slots.
   // Entries still take their slots in file order, so every line is filled
   // exactly as before.
   // The rates keep the form they were loaded in: in the coded form each
@@ -96,17 +96,14 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
   int* const fill_of = new_major_size.get();
   const int* const size_of = major_size.get();
   const bool coded = rates.coded();
-  double** const value_start = rates.values();
-  std::uint16_t** const code_start = rates.codes();
+  const LineStorage& storage = line_storage;
   const CodeTable<double>& table = rates.table();
   auto place = [&] {
     for (int k = 0; k < count; ++k) {
       const int line = batch[k].line;
       __builtin_prefetch(fill_of + line, 1);
       __builtin_prefetch(size_of + line);
-      __builtin_prefetch(coded ? static_cast<const void*>(code_start + line)
-                               : static_cast<const void*>(value_start + line));
-      __builtin_prefetch(minor_index.get() + line);
+      __builtin_prefetch(storage.startOf(line));
     }
     for (int k = 0; k < count; ++k) {
       const int line = batch[k].line;
@@ -117,14 +114,15 @@ void FlatStateLevel::switch_orientation(TOrientation new_orientation) {
       // is reported instead: either way the changed file is refused.
       if (fill == size_of[line]) arm.fail("the entries the file held when it was first read");
       fill_of[line] = fill + 1;
+      const LineStorage::LineArrays at = storage.arrays(line);
       if (coded) {
-        code_slot[k] = code_start[line] + fill;
+        code_slot[k] = at.codes + fill;
         __builtin_prefetch(code_slot[k], 1);
       } else {
-        value_slot[k] = value_start[line] + fill;
+        value_slot[k] = at.values + fill;
         __builtin_prefetch(value_slot[k], 1);
       }
-      minor_slot[k] = minor_index[line] + fill;
+      minor_slot[k] = at.minor + fill;
       __builtin_prefetch(minor_slot[k], 1);
     }
     for (int k = 0; k < count; ++k) {

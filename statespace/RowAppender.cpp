@@ -3,15 +3,15 @@
 #include <climits>
 
 RowAppender::RowAppender(LineStorage& storage_, LineRates& rates_, int* major_size_,
-                         int** minor_index_, std::size_t room)
-    : storage(storage_), rates(rates_), major_size(major_size_), minor_index(minor_index_) {
+                         std::size_t room)
+    : storage(storage_), rates(rates_), major_size(major_size_) {
   scratch_rates.reserve(room);
   scratch_minor.reserve(room);
 }
 
 void RowAppender::flush(int first, int stop, std::size_t offset) {
   storage.appendLines(first, stop - first, major_size + first, scratch_rates.data() + offset,
-                      scratch_minor.data() + offset, minor_index, rates);
+                      scratch_minor.data() + offset, rates);
 }
 
 bool RowAppender::endRow() {

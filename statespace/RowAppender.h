@@ -16,8 +16,7 @@ class RowAppender {
  public:
   // `room`: entries to reserve at once, so that filling one chunk never
   // moves the scratch area.
-  RowAppender(LineStorage& storage, LineRates& rates, int* major_size, int** minor_index,
-              std::size_t room);
+  RowAppender(LineStorage& storage, LineRates& rates, int* major_size, std::size_t room);
 
   // The row that the next entries belong to (0-based).
   int nextRow() const { return next_row; }
@@ -46,7 +45,6 @@ class RowAppender {
   LineStorage& storage;
   LineRates& rates;
   int* major_size;
-  int** minor_index;
   std::vector<double> scratch_rates;
   std::vector<int> scratch_minor;
   std::size_t line_start = 0;  // where the row being read begins in the scratch area

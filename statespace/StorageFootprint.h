@@ -12,9 +12,9 @@
 
 namespace storage_footprint {
 
-// One major line (state): the start of its minor indices and of its rates,
-// and its entry count.
-inline constexpr double kBytesPerLine = sizeof(int*) + sizeof(void*) + sizeof(int);
+// One major line (state): where it starts within its chunk, and its entry
+// count (the index's table of blocks adds a 64th of a byte).
+inline constexpr double kBytesPerLine = sizeof(std::uint32_t) + sizeof(int);
 
 // One stored entry of the matrix: its minor index and its rate, as a 2-byte
 // code while the chain has at most kMaxCodes distinct rates, else as a double.

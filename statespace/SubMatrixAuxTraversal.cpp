@@ -36,7 +36,7 @@ void FlatStateLevel::SubMatrixAuxEdge::update_end_flag() {
   for (; line < major_end; ++line) {
     const int size = sizes[line];
     if (size == 0) continue;
-    int* minor = level->minor_index[line];
+    int* minor = level->minorIndex(line);
     int p = 0;
     int q = 0;
     if (size >= kHalvingLength) {
@@ -52,7 +52,7 @@ void FlatStateLevel::SubMatrixAuxEdge::update_end_flag() {
     if (q > p) {
       remaining = q - p;
       minor_pos = minor + p;
-      rate_pos = level->rates.at(line) + p;
+      rate_pos = level->rateStart(line) + p;
       at_end = false;
       return;
     }

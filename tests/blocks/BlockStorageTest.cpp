@@ -241,10 +241,8 @@ TEST(BlockStorage, BlockModeKeepsStatesPVsAndPartitions) {
   Partition p1 = request(3);
   Partition p2 = request(4);
   level->getSubMatrixPartition(p1, p2);
-  EXPECT_FALSE(level->rates.hasLines());
-  EXPECT_EQ(level->minor_index, nullptr);
-  EXPECT_EQ(level->major_size, nullptr);
   EXPECT_EQ(level->line_storage.chunkCount(), 0u);
+  EXPECT_EQ(level->major_size, nullptr);
 
   EXPECT_EQ(level->getNumberOfStates(), 24);
   EXPECT_EQ(level->getInitialState(), 0);

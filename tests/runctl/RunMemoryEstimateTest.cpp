@@ -1,5 +1,5 @@
 // The estimate of a sequential run's peak in the compact forms at their
-// smallest: 20 bytes of line bookkeeping per state, 6 per entry (a coded
+// smallest: 8 bytes of line bookkeeping per state, 6 per entry (a coded
 // rate and its index), 1 per state and variable; the phases add the
 // vectors (16 bytes per state, 24 with Jacobi), the closed-class search's
 // 5 bytes per state, the iterate kept over one more sweep (8) or, with -x,
@@ -19,10 +19,10 @@ TEST(RunMemoryEstimate, CountsTheStorageInItsCompactForms) {
     double evaluate;  // storage + vectors
   };
   // A million states, three entries a state, ten variables: storage
-  // 20 + 18 + 10 = 48 bytes per state.
+  // 8 + 18 + 10 = 36 bytes per state.
   const Case cases[] = {
-      {"sor", false, (48 + 16 + 5) * 1e6, (48 + 16 + 8) * 1e6, (48 + 16) * 1e6},
-      {"jacobi", true, (48 + 24 + 5) * 1e6, (48 + 24 + 8) * 1e6, (48 + 24) * 1e6},
+      {"sor", false, (36 + 16 + 5) * 1e6, (36 + 16 + 8) * 1e6, (36 + 16) * 1e6},
+      {"jacobi", true, (36 + 24 + 5) * 1e6, (36 + 24 + 8) * 1e6, (36 + 24) * 1e6},
   };
   ChainShape shape;
   shape.states = 1000000;
@@ -39,7 +39,7 @@ TEST(RunMemoryEstimate, CountsTheStorageInItsCompactForms) {
     EXPECT_DOUBLE_EQ(estimate.evaluate, c.evaluate) << c.name;
     // Loading adds at most a chunk of parsed rows (12 MiB) and two file
     // buffers to the storage, less than the vectors and the kept iterate.
-    EXPECT_GT(estimate.load, 48e6) << c.name;
+    EXPECT_GT(estimate.load, 36e6) << c.name;
     EXPECT_LT(estimate.load, c.iterate) << c.name;
     EXPECT_DOUBLE_EQ(estimate.peak, 1.16 * (4.5 * 1024 * 1024 + c.iterate)) << c.name;
     // With -x the export's residual adds two sums per state at the end,

@@ -128,23 +128,24 @@ TEST(LineStorage, RatesStayCodedUpToEveryCodeAndTurnIntoDoublesPastIt) {
   const std::vector<const std::vector<double>*> lines = {&line0, nullptr, &line2, &line3};
 
   LineRates rates;
-  rates.allocateLines(4);
-  int* minor[4];
   LineStorage storage;
+  storage.allocateLines(4);
   for (int line = 0; line < 4; ++line) {
     const std::vector<double> none;
     const std::vector<double>& r = lines[line] != nullptr ? *lines[line] : none;
     const int size = static_cast<int>(r.size());
     const std::vector<int> m(r.size(), line);
-    storage.appendLines(line, 1, &size, r.data(), m.data(), minor, rates);
+    storage.appendLines(line, 1, &size, r.data(), m.data(), rates);
     EXPECT_EQ(rates.form(), line < 3 ? RateForm::Coded : RateForm::Doubles) << "after line " << line;
   }
   for (int line = 0; line < 4; ++line) {
     if (lines[line] == nullptr) continue;
     int wrong = 0;
     for (std::size_t k = 0; k < lines[line]->size(); ++k) {
-      wrong += !sameBits(rates.rate(line, static_cast<int>(k)), (*lines[line])[k]);
-      wrong += minor[line][k] != line;
+      const double rate = rates.coded() ? rates.table().values()[storage.codes(line)[k]]
+                                        : storage.values(line)[k];
+      wrong += !sameBits(rate, (*lines[line])[k]);
+      wrong += storage.minor(line)[k] != line;
     }
     EXPECT_EQ(wrong, 0) << "line " << line;
   }
@@ -190,8 +191,8 @@ TEST(FlatColumnChain, KeepsTheRatesInTheFormOfALoadedChain) {
       const auto from = static_cast<std::size_t>(offsets[at]);
       ASSERT_EQ(level.major_size[at], offsets[at + 1] - offsets[at]) << j;
       for (int k = 0; k < level.major_size[at]; ++k) {
-        wrong += !sameBits(level.rates.rate(j, k), rates[from + static_cast<std::size_t>(k)]);
-        wrong += level.minor_index[j][k] != rows[from + static_cast<std::size_t>(k)];
+        wrong += !sameBits(level.rate(j, k), rates[from + static_cast<std::size_t>(k)]);
+        wrong += level.minorIndex(j)[k] != rows[from + static_cast<std::size_t>(k)];
       }
     }
     EXPECT_EQ(wrong, 0) << c.name;

@@ -24,7 +24,7 @@ Lines storedLines(const FlatStateLevel& level) {
   Lines lines(level.state_count);
   for (int i = 0; i < level.state_count; ++i) {
     for (int k = 0; k < level.major_size[i]; ++k) {
-      lines[i].emplace_back(level.minor_index[i][k], level.rates.rate(i, k));
+      lines[i].emplace_back(level.minorIndex(i)[k], level.rate(i, k));
     }
   }
   return lines;
@@ -123,9 +123,9 @@ TEST(FlatLoad, LinesLargerThanAChunkStayIntact) {
   TempDir dir;
   auto level = load(dir, {arm, "", ""});
   ASSERT_EQ(level->major_size[1], big);
-  EXPECT_EQ(level->rates.rate(1, big - 1), (big - 1) % 7);
-  EXPECT_EQ(level->minor_index[1][big - 1], (big - 1) % n);
-  EXPECT_EQ(level->rates.rate(3, 0), 3.0);
+  EXPECT_EQ(level->rate(1, big - 1), (big - 1) % 7);
+  EXPECT_EQ(level->minorIndex(1)[big - 1], (big - 1) % n);
+  EXPECT_EQ(level->rate(3, 0), 3.0);
   const Lines rows = storedLines(*level);
 
   BaseStateLevel::EdgeBaseContainer* all = nullptr;

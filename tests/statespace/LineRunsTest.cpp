@@ -1,10 +1,10 @@
 // The flat state level's lines seen as runs of back-to-back lines: the runs
-// must cover every line in order, split wherever a line does not continue
-// the one before it, and walks from any line must deliver exactly the
-// entries of the column traversal.
+// must cover every line in order, one run a chunk of the storage, and walks
+// from any line must deliver exactly the entries of the column traversal.
 #include <cstdint>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,33 +85,72 @@ TEST_F(LineRuns, LoadedStorageIsOneRunAndWalksLikeTheTraversal) {
   }
 }
 
-// Lines whose arrays lie elsewhere (as after a chunk boundary) start runs
-// of their own; a walk crosses the boundaries and the empty line between.
-TEST_F(LineRuns, LineThatDoesNotContinueItsPredecessorStartsARun) {
-  ASSERT_TRUE(level->rates.coded());  // five distinct rates
-  std::uint16_t** codes = level->rates.codes();
-  std::vector<std::uint16_t> moved_codes(codes[1], codes[1] + 2);
-  std::vector<int> moved_minor(level->minor_index[1], level->minor_index[1] + 2);
-  codes[1] = moved_codes.data();
-  level->minor_index[1] = moved_minor.data();
-  // Column 4 keeps its rates but gets its minor indices from elsewhere:
-  // both arrays must continue for the line to stay in its run.
-  std::vector<int> moved_minor4(level->minor_index[4], level->minor_index[4] + 1);
-  level->minor_index[4] = moved_minor4.data();
-
-  const FlatLineRuns runs = level->lineRuns();
-  std::vector<std::pair<int, int>> bounds;
-  for (const FlatLineRun& run : runs.runs) bounds.emplace_back(run.first_line, run.end_line);
-  EXPECT_EQ(bounds, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 4}, {4, 5}}));
-  EXPECT_EQ(runs.entry_count, 8);
-
+// Runs whose arrays lie apart, as chunks of the storage do: a walk crosses
+// their boundaries and the empty line between, from and to every line.
+TEST_F(LineRuns, WalkCrossesRunsWhoseArraysLieApart) {
+  const FlatLineRuns whole = level->lineRuns();
+  ASSERT_EQ(whole.form, RateForm::Coded);  // five distinct rates
+  const std::vector<std::pair<int, int>> bounds = {{0, 1}, {1, 2}, {2, 4}, {4, 5}};
+  std::vector<std::vector<int>> minors;
+  std::vector<std::vector<std::uint16_t>> codes;
+  minors.reserve(bounds.size());
+  codes.reserve(bounds.size());
+  FlatLineRuns split = whole;
+  split.runs.clear();
+  for (const auto& [first, end] : bounds) {
+    std::vector<int>& m = minors.emplace_back();
+    std::vector<std::uint16_t>& c = codes.emplace_back();
+    for (int i = first; i < end; ++i) {
+      m.insert(m.end(), level->minorIndex(i), level->minorIndex(i) + level->major_size[i]);
+      const std::uint16_t* line = level->line_storage.codes(i);
+      c.insert(c.end(), line, line + level->major_size[i]);
+    }
+    split.runs.push_back(FlatLineRun{first, end, nullptr, c.data(), m.data()});
+  }
   for (int first = 0; first <= 5; ++first) {
     for (int stop = first; stop <= 5; ++stop) {
-      EXPECT_EQ(byWalk(runs, first, stop), byTraversal(first, stop)) << first << ".." << stop;
+      EXPECT_EQ(byWalk(split, first, stop), byTraversal(first, stop)) << first << ".." << stop;
     }
   }
-  const FlatLinePosition end = runs.positionOf(5);
-  EXPECT_EQ(end.run, runs.runs.size());
+  const FlatLinePosition end = split.positionOf(5);
+  EXPECT_EQ(end.run, split.runs.size());
+}
+
+// A chain of several chunks: each chunk is a run, the runs cover every line
+// in order, and a walk over all of them gives every entry as it was put in.
+TEST(LineRunsOfChunks, EveryChunkIsARun) {
+  const int states = 2000;
+  const int big = static_cast<int>(LineStorage::kChunkEntries);
+  std::vector<std::int64_t> offsets = {0};
+  std::vector<int> rows;
+  std::vector<double> rates;
+  for (int j = 0; j < states; ++j) {
+    const int count = j == 0 || j == 300 ? big : j % 4;
+    for (int k = 0; k < count; ++k) {
+      rows.push_back((j + k + 1) % states);
+      rates.push_back(0.5 * (k % 3 + 1));
+    }
+    offsets.push_back(static_cast<std::int64_t>(rows.size()));
+  }
+  FlatStateLevel level(states, 0, offsets, rows, rates);
+  const FlatLineRuns runs = level.lineRuns();
+  std::vector<std::pair<int, int>> bounds;
+  for (const FlatLineRun& run : runs.runs) bounds.emplace_back(run.first_line, run.end_line);
+  // A chunk takes columns until it holds a chunk's worth of entries.
+  EXPECT_EQ(bounds, (std::vector<std::pair<int, int>>{{0, 1}, {1, 301}, {301, states}}));
+  EXPECT_EQ(runs.entry_count, static_cast<std::int64_t>(rows.size()));
+  long long wrong = 0;
+  std::size_t at = 0;
+  int expected_line = 0;
+  runs.walk(runs.positionOf(0), states, [&](int line, auto line_rates, const int* minor, int size) {
+    wrong += line != expected_line++;
+    for (int k = 0; k < size; ++k, ++at) {
+      wrong += minor[k] != rows[at];
+      wrong += line_rates[k] != rates[at];
+    }
+  });
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(at, rows.size());
 }
 
 TEST_F(LineRuns, RefusedOnceTheBlockStorageHasReplacedTheLines) {

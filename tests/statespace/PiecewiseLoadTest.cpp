@@ -58,8 +58,8 @@ Stored storedBy(FlatStateLevel& level) {
   for (int i = 0; i < level.state_count; ++i) {
     std::vector<std::uint64_t> line;
     for (int k = 0; k < level.major_size[i]; ++k) {
-      line.push_back(static_cast<std::uint64_t>(level.minor_index[i][k]));
-      line.push_back(s.coded ? level.rates.codes()[i][k] : bitsOf(level.rates.values()[i][k]));
+      line.push_back(static_cast<std::uint64_t>(level.minorIndex(i)[k]));
+      line.push_back(s.coded ? level.line_storage.codes(i)[k] : bitsOf(level.line_storage.values(i)[k]));
     }
     s.lines.push_back(line);
   }
@@ -231,8 +231,8 @@ TEST(PiecewiseLoad, StoredValuesAreThoseOfTheFiles) {
   EXPECT_FALSE(level.rates.coded());
   for (int i : {0, 32767, 39999}) {
     for (int k = 0; k < 2; ++k) {
-      EXPECT_EQ(level.minor_index[i][k], (i + 1) % 40000);
-      EXPECT_EQ(level.rates.rate(i, k), 1.0 + ((2 * i + k) % 70000) / 1024.0);
+      EXPECT_EQ(level.minorIndex(i)[k], (i + 1) % 40000);
+      EXPECT_EQ(level.rate(i, k), 1.0 + ((2 * i + k) % 70000) / 1024.0);
     }
   }
   EXPECT_EQ(level.pv_values[0].pair(0).first, 6.0);

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "StateSpaceFixture.h"
-#include "statespace/LineStorage.h"
 #include "statespace/TokenReader.h"
 
 namespace {
@@ -159,30 +158,6 @@ TEST(TokenReader, PositionAfterATokenLongerThanABlock) {
   EXPECT_FALSE(in.readInt(value));
   EXPECT_EQ(in.describePosition("a number"),
             "  in " + dir.file("input") + ", line 4, at \"x\": expected a number\n");
-}
-
-TEST(LineStorage, ChunksHoldWholeLinesAndAreReleasedFromTheBottom) {
-  const int big = static_cast<int>(LineStorage::kChunkEntries);
-  // A full chunk, a small line, a line larger than a chunk, two empty lines.
-  const int sizes[] = {big, 1, big + 5, 0, 0};
-  LineRates rates;
-  rates.allocateLines(5);
-  int* minor[5];
-  LineStorage storage;
-  storage.layout(5, sizes, minor, rates);
-  EXPECT_EQ(storage.chunkCount(), 4u);
-  EXPECT_EQ(storage.entryCount(), 2u * big + 6);
-  std::uint16_t** codes = rates.codes();
-  for (int i = 0; i < 3; ++i) {
-    // Every entry of every line is writable (the sanitizer checks the ends).
-    for (int k = 0; k < sizes[i]; ++k) codes[i][k] = static_cast<std::uint16_t>(minor[i][k] = i);
-  }
-  storage.releaseLinesBelow(2);
-  EXPECT_EQ(storage.entryCount(), static_cast<std::size_t>(big) + 5);
-  EXPECT_EQ(codes[2][big + 4], 2);
-  EXPECT_EQ(minor[2][big + 4], 2);
-  storage.releaseLinesBelow(5);
-  EXPECT_EQ(storage.chunkCount(), 0u);
 }
 
 }  // namespace
