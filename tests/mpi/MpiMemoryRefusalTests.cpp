@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "MpiTestSupport.h"
 #include "support/Files.h"
@@ -56,6 +57,35 @@ TEST(MpiMemoryRefusal, EveryRankRefusesWhatCannotFit) {
     ++files;
   }
   EXPECT_EQ(files, 1u);
+}
+
+// A Krylov method keeps a work vector per step of its restart cycle: GMRES
+// asked for a million of them on a chain of 200,000 states (about 750 GiB
+// per process of two) is refused before anything is written, while a
+// stationary method solves the same chain.
+TEST(MpiMemoryRefusal, KrylovWorkVectorsCount) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("ssg"));
+  std::filesystem::create_directory(dir.file("out"));
+  std::ostringstream arm;
+  arm << "1 200000\n";
+  for (int s = 1; s <= 200000; ++s) arm << s << ' ' << s % 200000 + 1 << " 1.0 0\n";
+  writeFile(dir.file("ssg/model.arm"), arm.str());
+  writeFile(dir.file("ssg/model.var"), "v0\n");
+  const std::vector<std::string> common = {"-P", "p", "-S", "s", "-E", "model", "-G", "ssg/",
+                                           "-s", "out/", "-o", "out/results.txt", "-m", "5"};
+
+  std::vector<std::string> stationary = common;
+  stationary.insert(stationary.end(), {"-M", "gs"});
+  EXPECT_EQ(runMpi(dir.path(), 2, stationary).status, 0);
+
+  writeFile(dir.file("out/results.txt"), "previous results\n");
+  std::vector<std::string> gmres = common;
+  gmres.insert(gmres.end(), {"-M", "gmres", "--", "-ksp_gmres_restart", "1000000"});
+  const testsupport::ProgramResult r = runMpi(dir.path(), 2, gmres);
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(r.err.compare(0, sizeof kOutOfMemory - 1, kOutOfMemory), 0) << r.err;
+  EXPECT_EQ(testsupport::readFile(dir.file("out/results.txt")), "previous results\n");
 }
 
 }  // namespace
