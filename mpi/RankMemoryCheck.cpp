@@ -1,8 +1,11 @@
 #include "mpi/RankMemoryCheck.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
+
+#include <petscsys.h>
 
 #include "base/RunEnd.h"
 #include "mpi/RunEndOnAllRanks.h"
@@ -11,7 +14,26 @@
 #include "runctl/RunMemoryEstimate.h"
 #include "statespace/ChainShape.h"
 
-void refuseDistributedRunThatCannotFit(MPI_Comm comm, const std::string& base) {
+namespace {
+
+// The work vectors of a Krylov method as PETSc runs it: GMRES keeps one per
+// step of its restart cycle (30 unless the options say otherwise) and a few
+// more, BiCGStab a fixed few; the right-hand side, the residual tested at
+// the end and the preconditioner's work vectors are counted with them.
+int krylovVectors(Method method) {
+  if (method == Method::Bicgstab) return 11;
+  if (method != Method::Gmres) return 0;
+  PetscInt restart = 30;
+  PetscBool set = PETSC_FALSE;
+  PetscOptionsGetInt(nullptr, nullptr, "-ksp_gmres_restart", &restart, &set);
+  if (set && restart < 1) restart = 30;  // PETSc refuses it; estimate the default
+  return static_cast<int>(std::min<PetscInt>(restart, 1 << 20)) + 6;
+}
+
+}  // namespace
+
+void refuseDistributedRunThatCannotFit(MPI_Comm comm, const std::string& base, Method method,
+                                       bool residual) {
   int rank = 0;
   int size = 1;
   MPI_Comm_rank(comm, &rank);
@@ -47,7 +69,10 @@ void refuseDistributedRunThatCannotFit(MPI_Comm comm, const std::string& base) {
   MPI_Comm_size(local, &sharing);
   MPI_Comm_free(&local);
 
-  const MemoryEstimate estimate = estimateDistributedRank(shape, size);
+  DistributedSettings settings;
+  settings.krylov_vectors = krylovVectors(method);
+  settings.residual = residual;
+  const MemoryEstimate estimate = estimateDistributedRank(shape, size, settings);
   const MemoryLimit limit = memoryLimit(processMemorySources(), sharing);
   std::optional<RunEnd> refusal;
   if (const std::optional<std::string> text =

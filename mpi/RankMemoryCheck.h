@@ -9,6 +9,10 @@
 
 #include <mpi.h>
 
+#include "mpi/MpiSteadyStateSolver.h"
+
 // Collective, before anything is loaded. `base` is the -G directory followed
-// by the -E name.
-void refuseDistributedRunThatCannotFit(MPI_Comm comm, const std::string& base);
+// by the -E name; `method` and `residual` (-x) say what the solve holds
+// beside the matrix.
+void refuseDistributedRunThatCannotFit(MPI_Comm comm, const std::string& base, Method method,
+                                       bool residual);

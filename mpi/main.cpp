@@ -259,7 +259,8 @@ int run(int argc, char** argv) {
 
   // A chain that cannot fit is refused on every rank before it is loaded
   // and before any output exists.
-  refuseDistributedRunThatCannotFit(PETSC_COMM_WORLD, base);
+  refuseDistributedRunThatCannotFit(PETSC_COMM_WORLD, base, solver->method,
+                                    solver->export_filename != nullptr);
 
   // Phase times for the export file, as rank 0 sees them; the matrix is
   // assembled while loading, so no time goes to switching. Each rank reads

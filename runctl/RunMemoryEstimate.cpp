@@ -77,7 +77,8 @@ MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings&
   return estimate;
 }
 
-MemoryEstimate estimateDistributedRank(const ChainShape& shape, int processes) {
+MemoryEstimate estimateDistributedRank(const ChainShape& shape, int processes,
+                                       const DistributedSettings& settings) {
   const double share = 1.0 / std::max(processes, 1);
   const double s = static_cast<double>(shape.states) * share;
   const double e = shape.entries * share;
@@ -93,11 +94,25 @@ MemoryEstimate estimateDistributedRank(const ChainShape& shape, int processes) {
   const double rewards = sizeof(double) * pvs * s;
   const double vectors = 5 * sizeof(double) * s;
 
+  const bool krylov = settings.krylov_vectors > 0;
+  // A Krylov method's preconditioner factors the band's diagonal block
+  // (at most as many entries as the band), and the method keeps its work
+  // vectors: GMRES one per step of a restart cycle.
+  const double solver =
+      krylov ? matrix + static_cast<double>(settings.krylov_vectors) * sizeof(double) * s : 0;
+  // The residual of -x is measured on the matrix as loaded: a Krylov
+  // method changes the band's copy, so the loaded one is kept beside it
+  // through the solve. The inflow of every state is one more vector.
+  const double kept = settings.residual && krylov ? matrix : 0;
+
   MemoryEstimate estimate;
   estimate.load = parsed + matrix;
   estimate.check = matrix + rewards + vectors;
+  estimate.iterate = estimate.check + solver + kept;
   estimate.evaluate = rewards + vectors;
-  estimate.peak =
-      kDistributedProcessBaseBytes + std::max({estimate.load, estimate.check, estimate.evaluate});
+  if (settings.residual) estimate.residual = estimate.check + kept + sizeof(double) * s;
+  estimate.peak = kDistributedProcessBaseBytes +
+                  std::max({estimate.load, estimate.check, estimate.iterate, estimate.evaluate,
+                            estimate.residual});
   return estimate;
 }

@@ -28,9 +28,19 @@ struct MemoryEstimate {
 // tarvex-iss: one process holds the whole chain.
 MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings& settings);
 
+// What a distributed run holds beside its band of the matrix, the rewards
+// and the stationary methods' vectors.
+struct DistributedSettings {
+  // A Krylov method's work vectors (0 for a stationary method); such a
+  // method also factors its band's block for its preconditioner.
+  int krylov_vectors = 0;
+  bool residual = false;  // -x: the export measures the residual at the end
+};
+
 // tarvex-iss-mpi: one process of `processes`, holding its band of about
 // 1/processes of the states and entries.
-MemoryEstimate estimateDistributedRank(const ChainShape& shape, int processes);
+MemoryEstimate estimateDistributedRank(const ChainShape& shape, int processes,
+                                       const DistributedSettings& settings = {});
 
 // What a process takes before any chain is loaded: code, libraries, stdio,
 // the threads' stacks (measured: a run on a chain of a few states peaks at

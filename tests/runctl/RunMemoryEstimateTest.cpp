@@ -59,4 +59,41 @@ TEST(RunMemoryEstimate, CountsTheStorageInItsCompactForms) {
   }
 }
 
+// tarvex-iss-mpi, two processes, a million states with three entries each
+// and ten variables: a band holds 500,000 states and 1,500,000 entries.
+// Its matrix takes 12 bytes per entry and state (the diagonal stored) and
+// 4 per row, 26e6; rewards 40e6, the stationary vectors 20e6. A Krylov
+// method adds the factor of its block (as large as the band's matrix) and
+// 8 bytes per state for each work vector; with -x it keeps the matrix as
+// loaded beside the one it changed, and the residual needs one more vector.
+TEST(RunMemoryEstimate, DistributedRunsCountWhatTheirMethodHolds) {
+  struct Case {
+    const char* name;
+    int krylov_vectors;
+    bool residual;
+    double largest;  // the largest phase, without the process itself
+  };
+  const double check = 26e6 + 40e6 + 20e6;
+  const Case cases[] = {
+      {"stationary", 0, false, check},
+      {"stationary, -x", 0, true, check + 4e6},
+      {"bicgstab", 11, false, check + 26e6 + 11 * 4e6},
+      {"gmres, restart 30", 36, false, check + 26e6 + 36 * 4e6},
+      {"gmres, -x", 36, true, check + 26e6 + 36 * 4e6 + 26e6},
+  };
+  ChainShape shape;
+  shape.states = 1000000;
+  shape.entries = 3e6;
+  shape.variables = 10;
+  for (const Case& c : cases) {
+    DistributedSettings settings;
+    settings.krylov_vectors = c.krylov_vectors;
+    settings.residual = c.residual;
+    const MemoryEstimate estimate = estimateDistributedRank(shape, 2, settings);
+    // Loading holds the parsed rows (24 bytes per entry, 8 per row) and the matrix.
+    EXPECT_DOUBLE_EQ(estimate.load, 36e6 + 4e6 + 26e6) << c.name;
+    EXPECT_DOUBLE_EQ(estimate.peak, kDistributedProcessBaseBytes + c.largest) << c.name;
+  }
+}
+
 }  // namespace
