@@ -38,10 +38,7 @@ Step readRecord(const char*& p, const char* end, bool at_file_end, int states, i
 }  // namespace
 
 void readArmPiece(PieceText& text, int states, ArmPiece& piece) {
-  piece.bytes = text.stop() - text.start();
-  piece.first_token = -1;
-  piece.parse_end = -1;
-  piece.stopped = false;
+  piece.reset(text);
   piece.last_row = false;
   piece.first_row = 0;
   piece.sizes.clear();
@@ -52,18 +49,12 @@ void readArmPiece(PieceText& text, int states, ArmPiece& piece) {
   std::size_t at = static_cast<std::size_t>(text.start() - text.base());
   int last_row = 0;
   for (;;) {
+    const piece_scan::Next next = piece_scan::nextRecord(text, at, piece);
+    if (next == piece_scan::Next::Done) return;
+    if (next == piece_scan::Next::Unreadable) break;
+
     const char* p = text.data() + at;
     const char* end = text.data() + text.size();
-    if (piece_scan::skipSpace(p, end, text.atFileEnd()) == Step::More) {
-      if (!text.extend()) break;
-      continue;
-    }
-    at = static_cast<std::size_t>(p - text.data());
-    const long long offset = text.base() + static_cast<long long>(at);
-    if (piece.first_token < 0) piece.first_token = offset;
-    piece.parse_end = offset;
-    if (p == end || offset >= text.stop()) return;
-
     const std::size_t entries = piece.rates.size();
     int row = 0;
     const Step step = readRecord(p, end, text.atFileEnd(), states, last_row == 0 ? 0 : last_row + 1,

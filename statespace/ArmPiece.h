@@ -8,13 +8,9 @@
 
 #include <vector>
 
-#include "statespace/PieceText.h"
+#include "statespace/PieceScan.h"
 
-struct ArmPiece {
-  long long bytes = 0;         // bytes between the piece's start and stop
-  long long first_token = -1;  // offset of its first token; -1: the piece could not be read
-  long long parse_end = -1;    // offset of the token after its last record (or the file's end)
-  bool stopped = false;        // a record at parse_end could not be read: the single reader decides
+struct ArmPiece : piece_scan::PieceBounds {
   bool last_row = false;       // its last record is row n: nothing after it is read
   int first_row = 0;           // row number of its first record; 0: no record
   std::vector<int> sizes;      // entries of each record

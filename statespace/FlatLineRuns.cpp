@@ -31,6 +31,6 @@ FlatLineRuns FlatStateLevel::lineRuns() const {
                                     coded ? nullptr : chunk.rates, coded ? chunk.codes : nullptr,
                                     chunk.minor_index});
   }
-  for (int i = 0; i < state_count; ++i) view.entry_count += major_size[i];
+  view.entry_count = static_cast<std::int64_t>(line_storage.entryCount());
   return view;
 }

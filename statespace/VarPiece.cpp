@@ -66,10 +66,7 @@ void append(VarPiece& piece, int pv_count, int state, const PVPair* read,
 }  // namespace
 
 void readVarPiece(PieceText& text, int states, int pv_count, int known_state, VarPiece& piece) {
-  piece.bytes = text.stop() - text.start();
-  piece.first_token = -1;
-  piece.parse_end = -1;
-  piece.stopped = false;
+  piece.reset(text);
   piece.states.clear();
   piece.indexed = true;
   piece.tables.resize(static_cast<std::size_t>(pv_count));
@@ -83,19 +80,13 @@ void readVarPiece(PieceText& text, int states, int pv_count, int known_state, Va
   std::size_t at = static_cast<std::size_t>(text.start() - text.base());
   if (known_state > -1) piece.first_token = piece.parse_end = text.start();
   for (;;) {
+    if (known_state < 0) {
+      const piece_scan::Next next = piece_scan::nextRecord(text, at, piece);
+      if (next == piece_scan::Next::Done) return;
+      if (next == piece_scan::Next::Unreadable) break;
+    }
     const char* p = text.data() + at;
     const char* end = text.data() + text.size();
-    if (known_state < 0) {
-      if (piece_scan::skipSpace(p, end, text.atFileEnd()) == Step::More) {
-        if (!text.extend()) break;
-        continue;
-      }
-      at = static_cast<std::size_t>(p - text.data());
-      const long long offset = text.base() + static_cast<long long>(at);
-      if (piece.first_token < 0) piece.first_token = offset;
-      piece.parse_end = offset;
-      if (p == end || offset >= text.stop()) return;
-    }
     int state = known_state;
     const Step step = readRecord(p, end, text.atFileEnd(), states, pv_count, state, read.data());
     if (step != Step::Ok) {

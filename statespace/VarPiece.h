@@ -17,13 +17,9 @@
 
 #include "statespace/BaseStateLevel.h"
 #include "statespace/CodeTable.h"
-#include "statespace/PieceText.h"
+#include "statespace/PieceScan.h"
 
-struct VarPiece {
-  long long bytes = 0;         // bytes between the piece's start and stop
-  long long first_token = -1;  // offset of its first token; -1: the piece could not be read
-  long long parse_end = -1;    // offset of the token after its last record (or the file's end)
-  bool stopped = false;        // a record at parse_end could not be read: the single reader decides
+struct VarPiece : piece_scan::PieceBounds {
   std::vector<int> states;     // 1-based state of each record
   // The pairs: when `indexed`, record r's pair of PV j is
   // tables[j].values()[indices[r * pv_count + j]]; otherwise it is
