@@ -55,6 +55,44 @@ TEST(LargeAllocations, LargeBlocksAreMarkedForHugePages) {
   ::operator delete(large);
 }
 
+// A large block starts on a huge-page boundary; its whole huge pages are
+// marked, and so is a tail rounded up to a whole page where that adds at most
+// an eighth. Both the throwing and the non-throwing forms.
+TEST(LargeAllocations, LargeBlocksLieInWholeMarkedHugePages) {
+  struct stat info;
+  if (stat("/sys/kernel/mm/transparent_hugepage", &info) != 0) {
+    GTEST_SKIP() << "this kernel has no transparent huge pages";
+  }
+  struct Case {
+    std::size_t bytes;
+    bool tail_marked;
+  };
+  const Case cases[] = {
+      {kHugePage, true},
+      {5 * kHugePage, true},
+      {9 * kHugePage + 64, true},       // rounding adds less than an eighth
+      {kHugePage + 64, false},          // it would nearly double the block
+      {5 * kHugePage + 12345, false},   // it would add more than an eighth
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    void* plain = ::operator new(c.bytes);
+    void* nothrow_array = ::operator new[](c.bytes, std::nothrow);
+    for (void* block : {plain, nothrow_array}) {
+      ASSERT_NE(block, nullptr);
+      auto* bytes = static_cast<unsigned char*>(block);
+      std::memset(bytes, 1, c.bytes);  // usable in full
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+      EXPECT_TRUE(hasFlag(mappingFlags(bytes), "hg")) << mappingFlags(bytes);
+      const std::size_t whole = c.bytes & ~(kHugePage - 1);
+      EXPECT_TRUE(hasFlag(mappingFlags(bytes + whole - 1), "hg"));
+      EXPECT_EQ(hasFlag(mappingFlags(bytes + c.bytes - 1), "hg"), c.tail_marked);
+    }
+    ::operator delete(plain);
+    ::operator delete[](nothrow_array, std::nothrow);
+  }
+}
+
 // Writes a pattern over the whole block and reads it back.
 bool holdsWhatIsWritten(void* block, std::size_t bytes) {
   auto* b = static_cast<unsigned char*>(block);
