@@ -15,10 +15,10 @@ namespace fp = storage_footprint;
 
 // What the parts leave out: the allocator's own use, the sampling of the
 // entries, the tables of distinct rates and pairs, wider codes of variables
-// with many values and the evaluation's tables. Measured on the bundled and
-// generated chains, peaks lie up to 14 % above the sum of the parts and at
-// most 0.4 % below it (docs/memory.md); this factor puts every such run
-// above its peak and none more than 17 % above.
+// with many values and the evaluation's tables. Measured on the generated
+// and real chains of a million states and more, peaks lie up to 12 % above
+// the sum of the parts and at most 2 % below it (docs/memory.md); this
+// factor puts every such run above its peak, by 4 to 19 %.
 constexpr double kMargin = 1.16;
 
 // The solution vector and the inverted diagonal; Jacobi's accumulator.
