@@ -43,9 +43,10 @@ std::atomic<bool> blocks_aligned{true};
 // pages can be marked, and a block from the plain allocator starts anywhere:
 // its head and tail (up to 4 MiB per block) were filled in 4 KiB pages, two
 // thirds of the memory of a run on a million-state tandem chain (now two
-// fifths) and a third at four million states (now an eighth). Loading takes
-// 15 to 28 % less time on the generated and real chains measured, the whole
-// run's peak grew by 1 to 3 %. The rounding is bounded because the storage's
+// fifths) and a third at four million states (now an eighth). Loading took
+// 12 to 38 % less time on the generated chains of 1e6 to 1e8 states and a
+// real model's chain, the switch of orientation up to 44 % less, and the
+// peak grew by 0.3 to 3.5 %. The rounding is bounded because the storage's
 // chunks are a few bytes over a power of two: rounding them all up cost an
 // eighth more peak memory on a real model's chain. The space past the
 // requested bytes is never touched unless rounded in, so it costs address
