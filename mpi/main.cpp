@@ -32,6 +32,7 @@
 #include "mpi/RankMemoryCheck.h"
 #include "mpi/RunEndOnAllRanks.h"
 #include "pv/SkippedVariables.h"
+#include "runctl/LargeBlocks.h"
 #include "mpi/VarShare.h"
 #include "report/JsonExport.h"
 #include "report/ReportHelpers.h"
@@ -367,6 +368,8 @@ int main(int argc, char** argv) {
   int petsc_argc = static_cast<int>(petsc_words.size()) - 1;
   char** petsc_argv = petsc_words.data();
   if (PetscInitialize(&petsc_argc, &petsc_argv, nullptr, nullptr) != 0) return 1;
+  // From here the C library serves large blocks from its heap.
+  large_blocks::placeInHeap();
   PetscPushErrorHandler(abortOnPetscError, nullptr);
 
   int status = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "runctl/LargeBlocks.h"
 #include "solver/ClosedClasses.h"
 #include "statespace/BlockBuffer.h"
 #include "statespace/LoadPieces.h"
@@ -14,10 +15,10 @@ namespace fp = storage_footprint;
 
 // What the parts leave out: the allocator's own use, the sampling of the
 // entries, the tables of distinct rates and pairs, wider codes of variables
-// with many values and the evaluation's tables. Measured on the bundled and
-// generated chains, peaks lie up to 14 % above the sum of the parts and at
-// most 0.4 % below it (docs/memory.md); this factor puts every such run
-// above its peak and none more than 17 % above.
+// with many values and the evaluation's tables. Measured on the generated
+// and real chains of a million states and more, peaks lie up to 12 % above
+// the sum of the parts and at most 2 % below it (docs/memory.md); this
+// factor puts every such run above its peak, by 4 to 19 %.
 constexpr double kMargin = 1.16;
 
 // The solution vector and the inverted diagonal; Jacobi's accumulator.
@@ -28,6 +29,14 @@ constexpr double kVectorBytes = sizeof(double);
 // settles has its predecessor lists copied (4 bytes a transition, 8 a state)
 // for the component search, which the estimate leaves out with that search.
 constexpr double kSearchBytesPerState = sizeof(char) + sizeof(int);
+
+// A per-state array is one block, which the allocator may round up to whole
+// huge pages: up to an eighth more, at most one huge page. On chains of a few
+// million states that was 1 to 4 % of the peak.
+double placed(double bytes) {
+  if (!(bytes < 0x1p62)) return bytes;
+  return static_cast<double>(large_blocks::placedBytes(static_cast<std::size_t>(bytes)));
+}
 
 }  // namespace
 
@@ -41,9 +50,13 @@ MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings&
   // (up to 12 bytes per entry, 16 per state and PV), but that is not known
   // before the files are read, and the estimate errs on the side of running.
   // The tables of distinct values are small beside these and not counted.
-  const double storage = fp::kBytesPerLine * n + fp::kBytesPerCodedEntry * e +
-                         fp::kBytesPerStateByteCoded * pvs * n;
-  const double vectors = (settings.jacobi ? 3 : 2) * kVectorBytes * n;
+  // The lines' starts and sizes are two arrays; the entries lie in chunks.
+  const double lines = placed(sizeof(std::uint32_t) * n) + placed(sizeof(int) * n);
+  static_assert(fp::kBytesPerLine == sizeof(std::uint32_t) + sizeof(int));
+  const double storage = lines + fp::kBytesPerCodedEntry * e +
+                         pvs * placed(fp::kBytesPerStateByteCoded * n);
+  const double vector = placed(kVectorBytes * n);
+  const double vectors = (settings.jacobi ? 3 : 2) * vector;
   MemoryEstimate estimate;
   // The .arm and .var files are read at once, each through a block buffer
   // that grows to the file's size up to one block.
@@ -64,13 +77,13 @@ MemoryEstimate estimateSequentialRun(const ChainShape& shape, const RunSettings&
   estimate.load = std::max(estimate.load, storage + fp::kSwitchBytesPerState * n);
   estimate.check = storage + vectors + kSearchBytesPerState * n;
   // The error estimate keeps the iterate while it measures one more sweep.
-  estimate.iterate = storage + vectors + kVectorBytes * n;
+  estimate.iterate = storage + vectors + vector;
   // The evaluation keeps a table of each PV's distinct values, not a copy
   // per state: on real models that is small, so it is not counted (a PV
   // with millions of distinct values is the exception the estimate misses).
   estimate.evaluate = storage + vectors;
   // The export's residual sums the inflow and the outflow of every state.
-  if (settings.residual) estimate.residual = storage + vectors + 2 * kVectorBytes * n;
+  if (settings.residual) estimate.residual = storage + vectors + 2 * vector;
   estimate.peak =
       kMargin * (kProcessBaseBytes + std::max({estimate.load, estimate.check, estimate.iterate,
                                                estimate.evaluate, estimate.residual}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -12,9 +13,11 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "runctl/LargeBlocks.h"
+
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+using large_blocks::kHugePage;
 
 // The VmFlags of the mapping that holds `address`, from /proc/self/smaps.
 std::string mappingFlags(const void* address) {
@@ -53,6 +56,102 @@ TEST(LargeAllocations, LargeBlocksAreMarkedForHugePages) {
   EXPECT_TRUE(hasFlag(mappingFlags(reinterpret_cast<void*>(first)), "hg"))
       << mappingFlags(reinterpret_cast<void*>(first));
   ::operator delete(large);
+}
+
+// A large block starts on a huge-page boundary; its whole huge pages are
+// marked, and so is a tail rounded up to a whole page where that adds at most
+// an eighth. Both the throwing and the non-throwing forms.
+TEST(LargeAllocations, LargeBlocksLieInWholeMarkedHugePages) {
+  struct stat info;
+  if (stat("/sys/kernel/mm/transparent_hugepage", &info) != 0) {
+    GTEST_SKIP() << "this kernel has no transparent huge pages";
+  }
+  struct Case {
+    std::size_t bytes;
+    bool tail_marked;
+  };
+  const Case cases[] = {
+      {kHugePage, true},
+      {5 * kHugePage, true},
+      {9 * kHugePage + 64, true},       // rounding adds less than an eighth
+      {kHugePage + 64, false},          // it would nearly double the block
+      {5 * kHugePage + 12345, false},   // it would add more than an eighth
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    void* plain = ::operator new(c.bytes);
+    void* nothrow_array = ::operator new[](c.bytes, std::nothrow);
+    for (void* block : {plain, nothrow_array}) {
+      ASSERT_NE(block, nullptr);
+      auto* bytes = static_cast<unsigned char*>(block);
+      std::memset(bytes, 1, c.bytes);  // usable in full
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+      EXPECT_TRUE(hasFlag(mappingFlags(bytes), "hg")) << mappingFlags(bytes);
+      const std::size_t whole = c.bytes & ~(kHugePage - 1);
+      EXPECT_TRUE(hasFlag(mappingFlags(bytes + whole - 1), "hg"));
+      EXPECT_EQ(hasFlag(mappingFlags(bytes + c.bytes - 1), "hg"), c.tail_marked);
+    }
+    ::operator delete(plain);
+    ::operator delete[](nothrow_array, std::nothrow);
+  }
+}
+
+// Where large blocks come from the C library's heap, a block lies where the
+// library puts it, and its whole huge pages are marked. In a child process:
+// the switch holds for the rest of the process.
+TEST(LargeAllocations, BlocksPlacedInHeapMarkTheirWholeHugePages) {
+  struct stat info;
+  if (stat("/sys/kernel/mm/transparent_hugepage", &info) != 0) {
+    GTEST_SKIP() << "this kernel has no transparent huge pages";
+  }
+  EXPECT_EXIT(
+      {
+        large_blocks::placeInHeap();
+        // Aligned, this block would be rounded up and its tail marked.
+        const std::size_t bytes = 9 * kHugePage + 64;
+        auto* block = static_cast<unsigned char*>(::operator new(bytes));
+        std::memset(block, 1, bytes);
+        const auto first =
+            (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+        const bool inside_marked = hasFlag(mappingFlags(reinterpret_cast<void*>(first)), "hg");
+        const bool tail_marked = hasFlag(mappingFlags(block + bytes - 1), "hg");
+        ::operator delete(block);
+        std::exit(inside_marked && !tail_marked ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A block is rounded up to whole huge pages only where that adds at most an
+// eighth, and never shrinks: not even where rounding would pass the largest
+// size, which no allocation can have.
+TEST(LargeAllocations, PlacedSizeOfABlock) {
+  struct Case {
+    std::size_t bytes;
+    std::size_t placed;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {kHugePage - 1, kHugePage - 1},
+      {kHugePage, kHugePage},
+      {kHugePage + 1, kHugePage + 1},
+      {9 * kHugePage - kHugePage / 8, 9 * kHugePage},
+      {8 * kHugePage + 1, 9 * kHugePage},          // adds exactly an eighth
+      {7 * kHugePage + 1, 7 * kHugePage + 1},      // would add more
+      {SIZE_MAX - kHugePage, SIZE_MAX - kHugePage + 1},
+      {SIZE_MAX - kHugePage + 1, SIZE_MAX - kHugePage + 1},
+      {SIZE_MAX, SIZE_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(large_blocks::placedBytes(c.bytes), c.placed) << c.bytes;
+  }
+}
+
+// A size that no block can have is refused, never allocated short.
+TEST(LargeAllocations, ImpossibleSizesAreRefused) {
+  for (const std::size_t bytes : {SIZE_MAX - kHugePage / 2, SIZE_MAX}) {
+    EXPECT_THROW(::operator delete(::operator new(bytes)), std::bad_alloc) << bytes;
+    EXPECT_EQ(::operator new[](bytes, std::nothrow), nullptr) << bytes;
+  }
 }
 
 // Writes a pattern over the whole block and reads it back.

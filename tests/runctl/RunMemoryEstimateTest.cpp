@@ -3,7 +3,10 @@
 // rate and its index), 1 per state and variable; the phases add the
 // vectors (16 bytes per state, 24 with Jacobi), the closed-class search's
 // 5 bytes per state, the iterate kept over one more sweep (8) or, with -x,
-// the residual's two sums (16), and the peak takes 16 % over the largest phase and the process's own 4.5 MiB.
+// the residual's two sums (16), and the peak takes 16 % over the largest
+// phase and the process's own 4.5 MiB. A per-state array of 2 MiB or more
+// counts as the allocator places it, rounded up to whole huge pages where
+// that adds at most an eighth.
 #include "runctl/RunMemoryEstimate.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +18,18 @@ TEST(RunMemoryEstimate, CountsTheStorageInItsCompactForms) {
     const char* name;
     bool jacobi;
     double check;     // storage + vectors + 5 n
-    double iterate;   // storage + vectors + 8 n
+    double iterate;   // storage + vectors + one more vector
     double evaluate;  // storage + vectors
   };
-  // A million states, three entries a state, ten variables: storage
-  // 8 + 18 + 10 = 36 bytes per state.
+  // A million states, three entries a state, ten variables. The two line
+  // arrays of 4e6 bytes take 4 MiB each and the vectors of 8e6 bytes 8 MiB;
+  // the variables' arrays of 1e6 bytes are not rounded. Storage: 8 MiB
+  // + 18e6 + 10e6.
+  const double vector = 8 * 1048576.0;
+  const double storage = 8 * 1048576.0 + 18e6 + 10e6;
   const Case cases[] = {
-      {"sor", false, (36 + 16 + 5) * 1e6, (36 + 16 + 8) * 1e6, (36 + 16) * 1e6},
-      {"jacobi", true, (36 + 24 + 5) * 1e6, (36 + 24 + 8) * 1e6, (36 + 24) * 1e6},
+      {"sor", false, storage + 2 * vector + 5e6, storage + 3 * vector, storage + 2 * vector},
+      {"jacobi", true, storage + 3 * vector + 5e6, storage + 4 * vector, storage + 3 * vector},
   };
   ChainShape shape;
   shape.states = 1000000;
@@ -39,7 +46,7 @@ TEST(RunMemoryEstimate, CountsTheStorageInItsCompactForms) {
     EXPECT_DOUBLE_EQ(estimate.evaluate, c.evaluate) << c.name;
     // Loading adds at most a chunk of parsed rows (12 MiB) and two file
     // buffers to the storage, less than the vectors and the kept iterate.
-    EXPECT_GT(estimate.load, 36e6) << c.name;
+    EXPECT_GT(estimate.load, storage) << c.name;
     EXPECT_LT(estimate.load, c.iterate) << c.name;
     EXPECT_DOUBLE_EQ(estimate.peak, 1.16 * (4.5 * 1024 * 1024 + c.iterate)) << c.name;
     // With -x the export's residual adds two sums per state at the end,
@@ -47,8 +54,8 @@ TEST(RunMemoryEstimate, CountsTheStorageInItsCompactForms) {
     RunSettings exporting = settings;
     exporting.residual = true;
     const MemoryEstimate with_residual = estimateSequentialRun(shape, exporting);
-    EXPECT_DOUBLE_EQ(with_residual.residual, c.evaluate + 16e6) << c.name;
-    EXPECT_DOUBLE_EQ(with_residual.peak, 1.16 * (4.5 * 1024 * 1024 + c.evaluate + 16e6))
+    EXPECT_DOUBLE_EQ(with_residual.residual, c.evaluate + 2 * vector) << c.name;
+    EXPECT_DOUBLE_EQ(with_residual.peak, 1.16 * (4.5 * 1024 * 1024 + c.evaluate + 2 * vector))
         << c.name;
     // Four threads read both files in pieces of 1 MiB: each holds one
     // piece's text and up to three parsed pieces of twice that.
